@@ -1,0 +1,121 @@
+// The operating-system services the program needs, behind one interface.
+// Each system has one implementation file; nothing above this folder sees a
+// native handle or a native error code.
+//
+// Every operation that can fail returns 0 or the program's error number.
+// The numbers are the DOS/Windows ones on every system, so that messages and
+// exit codes read the same everywhere; each side maps its native codes in
+// one place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "text/text.h"
+
+namespace platform {
+
+// Error numbers of the program (the DOS/Windows numbering).
+// POSIX side: ENOENT gives kFileNotFound when the file's directory exists and
+// kPathNotFound when it does not; ENOTDIR kPathNotFound; EACCES, EPERM and
+// EISDIR kAccessDenied; EMFILE and ENFILE kTooManyOpenFiles; EBADF
+// kInvalidHandle; ENOMEM kNotEnoughMemory; EROFS kWriteProtect; EXDEV
+// kNotSameDevice; EIO kGeneralFailure; EBUSY kSharingViolation; EEXIST
+// kFileExists; EINVAL kInvalidParameter; ENOSPC and EDQUOT kDiskFull;
+// ENAMETOOLONG kFilenameTooLong; ENOTEMPTY kDirNotEmpty; ELOOP
+// kCantResolveName; E2BIG kArgumentsTooLong; ENOEXEC kBadExeFormat; any other
+// errno e gives kOtherBase + e.
+enum : std::int32_t {
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kInvalidHandle = 6,
+  kNotEnoughMemory = 8,
+  kNotSameDevice = 17,
+  kNoMoreFiles = 18,
+  kWriteProtect = 19,
+  kGeneralFailure = 31,
+  kSharingViolation = 32,
+  kFileExists = 80,
+  kInvalidParameter = 87,
+  kDiskFull = 112,
+  kDirNotEmpty = 145,
+  kArgumentsTooLong = 160,
+  kBadExeFormat = 193,
+  kFilenameTooLong = 206,
+  kCantResolveName = 1921,
+  kOtherBase = 10000,
+};
+
+// Opaque to callers; the side stores whatever its system hands out.
+using FileHandle = std::intptr_t;
+constexpr FileHandle kNoFile = -1;
+
+// Remembers the command line; main() calls it before anything else.
+void SetArguments(int argc, char** argv);
+// The first argument, or the empty text when there is none.
+Str255 FirstArgument();
+
+// Console output, buffered; Flush() hands it to the system. A failed write
+// shows as the result of the write or flush that notices it.
+// ConsoleNewline() is the line end of the system's console (LF on POSIX,
+// CR LF on Windows).
+std::int32_t ConsoleWrite(std::string_view text);
+std::int32_t ConsoleNewline();
+std::int32_t ConsoleFlush();
+// One line on the standard error stream, console output flushed first.
+void ErrorLine(std::string_view text);
+// Flushes the console (ignoring failure) and ends the program.
+[[noreturn]] void Exit(std::int32_t code);
+
+// Files. OpenRead opens an existing file; Create creates or empties one.
+// Read gives got = 0 at the end of the file.
+std::int32_t OpenRead(std::string_view path, FileHandle& file);
+std::int32_t Create(std::string_view path, FileHandle& file);
+std::int32_t Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got);
+std::int32_t Write(FileHandle file, const char* data, std::size_t size);
+std::int32_t Close(FileHandle file);
+std::int32_t Erase(std::string_view path);
+// Renames or moves a file, also into another directory and onto another
+// file system (there: copied, flushed, then the source removed). An existing
+// target is replaced.
+std::int32_t Rename(std::string_view from, std::string_view to);
+
+// The current directory, without a trailing separator unless it is a root.
+std::int32_t GetCurrentDir(Str255& dir);
+// Makes path current; the empty path changes nothing and succeeds.
+std::int32_t ChangeDir(std::string_view path);
+// The character that ends a directory part of a path ("/" on POSIX, "\" on
+// Windows).
+char DirSeparator();
+
+// Searches the directory part of pattern (the current directory when it has
+// none) for plain files whose name matches the last part, "*" and "?"
+// matching without regard to a-z case. Hidden files (a name beginning with
+// "." on POSIX), directories and other non-plain files are never found.
+// Matches are ordered by name (a-z upper-cased, then byte by byte); name gets
+// the last one, without directory. Returns 0, or kFileNotFound when nothing
+// matches, or the error of reading the directory.
+std::int32_t FindLastFile(std::string_view pattern, Str255& name);
+
+// Value of an environment variable, the name compared without regard to
+// a-z case; empty when it is not set.
+Str255 GetEnv(std::string_view name);
+
+// Runs command through the interpreter (POSIX: "<interpreter> -c <command>",
+// /bin/sh when interpreter is empty; Windows: "<interpreter> /C <command>"),
+// sharing the console, environment and current directory, and waits for it.
+// Returns 0 when it could be started, with its exit status in status (a
+// command killed by a signal gives 128 + the signal), else the error number.
+std::int32_t RunCommand(std::string_view interpreter, std::string_view command,
+                        std::int32_t& status);
+
+struct LocalDate {
+  std::int32_t year, month, day;
+  std::int32_t weekday;  // 0 = Sunday
+};
+LocalDate Today();
+
+}  // namespace platform

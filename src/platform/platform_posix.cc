@@ -1,0 +1,389 @@
+// POSIX side of the platform layer.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+int g_argc = 0;
+char** g_argv = nullptr;
+
+char g_console[8192];
+std::size_t g_consoleFill = 0;
+
+// A NUL-terminated copy of a path for the system calls. Paths longer than
+// any the program stores are refused rather than cut.
+struct CPath {
+  char text[1024];
+  bool ok;
+  explicit CPath(std::string_view s) : ok(s.size() < sizeof text) {
+    std::size_t n = ok ? s.size() : 0;
+    std::memcpy(text, s.data(), n);
+    text[n] = '\0';
+  }
+};
+
+bool DirectoryExists(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// ENOENT covers a missing file and a missing directory on its way; callers
+// tell the two apart (2 skips a segment silently, 3 is reported), so look at
+// the directory part before choosing.
+std::int32_t MissingEntryError(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  if (slash == nullptr) return kFileNotFound;
+  if (slash == path) return kFileNotFound;  // "/name": the root exists
+  char dir[1024];
+  std::size_t n = static_cast<std::size_t>(slash - path);
+  std::memcpy(dir, path, n);
+  dir[n] = '\0';
+  return DirectoryExists(dir) ? kFileNotFound : kPathNotFound;
+}
+
+std::int32_t ErrorFromErrno(int e, const char* path) {
+  switch (e) {
+    case 0: return 0;
+    case ENOENT: return path ? MissingEntryError(path) : kFileNotFound;
+    case ENOTDIR: return kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return kAccessDenied;
+    case EMFILE:
+    case ENFILE: return kTooManyOpenFiles;
+    case EBADF: return kInvalidHandle;
+    case ENOMEM: return kNotEnoughMemory;
+    case EROFS: return kWriteProtect;
+    case EXDEV: return kNotSameDevice;
+    case EIO: return kGeneralFailure;
+    case EBUSY:
+    case ETXTBSY: return kSharingViolation;
+    case EEXIST: return kFileExists;
+    case EINVAL: return kInvalidParameter;
+    case ENOSPC:
+    case EDQUOT: return kDiskFull;
+    case ENAMETOOLONG: return kFilenameTooLong;
+    case ENOTEMPTY: return kDirNotEmpty;
+    case ELOOP: return kCantResolveName;
+    case E2BIG: return kArgumentsTooLong;
+    case ENOEXEC: return kBadExeFormat;
+    default: return kOtherBase + e;
+  }
+}
+
+std::int32_t LastError(const char* path = nullptr) {
+  return ErrorFromErrno(errno, path);
+}
+
+std::int32_t WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Copies from to to, then removes from: the move across file systems.
+std::int32_t MoveByCopy(const char* from, const char* to) {
+  int in = ::open(from, O_RDONLY | O_CLOEXEC);
+  if (in < 0) return LastError(from);
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    std::int32_t err = S_ISREG(st.st_mode) ? LastError() : kAccessDenied;
+    ::close(in);
+    return err;
+  }
+  int out = ::open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
+  if (out < 0) {
+    std::int32_t err = LastError(to);
+    ::close(in);
+    return err;
+  }
+  char buffer[65536];
+  std::int32_t err = 0;
+  for (;;) {
+    ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) { err = LastError(); break; }
+    if (n == 0) break;
+    err = WriteAll(out, buffer, static_cast<std::size_t>(n));
+    if (err != 0) break;
+  }
+  if (err == 0 && fsync(out) != 0) err = LastError();
+  if (::close(out) != 0 && err == 0) err = LastError();
+  ::close(in);
+  if (err != 0) {
+    // The source stays whole; a partial copy must not look like the file.
+    ::unlink(to);
+    return err;
+  }
+  if (::unlink(from) != 0) {
+    err = LastError(from);
+    ::unlink(to);
+    return err;
+  }
+  return 0;
+}
+
+bool MatchName(const char* name, const char* pattern) {
+  // Iterative "*" matching with one back-track point; letters a-z match
+  // without regard to case, as on the file systems the names come from.
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*name) {
+    if (*pattern == '*') {
+      star = pattern++;
+      resume = name;
+    } else if (*pattern == '?' || (*pattern && UpChar(*pattern) == UpChar(*name))) {
+      ++pattern;
+      ++name;
+    } else if (star) {
+      pattern = star + 1;
+      name = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == '\0';
+}
+
+int CompareNames(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    unsigned char ca = static_cast<unsigned char>(UpChar(*a));
+    unsigned char cb = static_cast<unsigned char>(UpChar(*b));
+    if (ca != cb) return ca < cb ? -1 : 1;
+    if (ca == 0) break;
+  }
+  return std::strcmp(a, b);
+}
+
+}  // namespace
+
+void SetArguments(int argc, char** argv) {
+  g_argc = argc;
+  g_argv = argv;
+}
+
+Str255 FirstArgument() {
+  return g_argc > 1 ? Str255(g_argv[1]) : Str255();
+}
+
+std::int32_t ConsoleFlush() {
+  std::int32_t err = WriteAll(STDOUT_FILENO, g_console, g_consoleFill);
+  g_consoleFill = 0;
+  return err;
+}
+
+std::int32_t ConsoleWrite(std::string_view text) {
+  while (!text.empty()) {
+    if (g_consoleFill == sizeof g_console) {
+      std::int32_t err = ConsoleFlush();
+      if (err != 0) return err;
+    }
+    std::size_t n = std::min(text.size(), sizeof g_console - g_consoleFill);
+    std::memcpy(g_console + g_consoleFill, text.data(), n);
+    g_consoleFill += n;
+    text.remove_prefix(n);
+  }
+  return 0;
+}
+
+std::int32_t ConsoleNewline() { return ConsoleWrite("\n"); }
+
+void ErrorLine(std::string_view text) {
+  ConsoleFlush();
+  WriteAll(STDERR_FILENO, text.data(), text.size());
+  WriteAll(STDERR_FILENO, "\n", 1);
+}
+
+void Exit(std::int32_t code) {
+  ConsoleFlush();
+  std::_Exit(code);
+}
+
+std::int32_t OpenRead(std::string_view path, FileHandle& file) {
+  file = kNoFile;
+  CPath p(path);
+  if (!p.ok) return kFilenameTooLong;
+  int fd = ::open(p.text, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return LastError(p.text);
+  struct stat st;
+  // A directory opens under POSIX but reads fail; refuse it as Windows does.
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return kAccessDenied;
+  }
+  file = fd;
+  return 0;
+}
+
+std::int32_t Create(std::string_view path, FileHandle& file) {
+  file = kNoFile;
+  CPath p(path);
+  if (!p.ok) return kFilenameTooLong;
+  int fd = ::open(p.text, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return LastError(p.text);
+  file = fd;
+  return 0;
+}
+
+std::int32_t Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got) {
+  got = 0;
+  for (;;) {
+    ssize_t n = ::read(static_cast<int>(file), buffer, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return LastError();
+    got = static_cast<std::size_t>(n);
+    return 0;
+  }
+}
+
+std::int32_t Write(FileHandle file, const char* data, std::size_t size) {
+  return WriteAll(static_cast<int>(file), data, size);
+}
+
+std::int32_t Close(FileHandle file) {
+  if (::close(static_cast<int>(file)) != 0) return LastError();
+  return 0;
+}
+
+std::int32_t Erase(std::string_view path) {
+  CPath p(path);
+  if (!p.ok) return kFilenameTooLong;
+  struct stat st;
+  // unlink() would remove a directory entry of any kind; Erase is for files.
+  if (lstat(p.text, &st) == 0 && S_ISDIR(st.st_mode)) return kAccessDenied;
+  if (::unlink(p.text) != 0) return LastError(p.text);
+  return 0;
+}
+
+std::int32_t Rename(std::string_view from, std::string_view to) {
+  CPath f(from), t(to);
+  if (!f.ok || !t.ok) return kFilenameTooLong;
+  struct stat st;
+  if (stat(f.text, &st) != 0) return LastError(f.text);
+  if (S_ISDIR(st.st_mode)) return kAccessDenied;
+  if (stat(t.text, &st) == 0 && S_ISDIR(st.st_mode)) return kAccessDenied;
+  if (::rename(f.text, t.text) == 0) return 0;
+  if (errno == EXDEV) return MoveByCopy(f.text, t.text);
+  return LastError(errno == ENOENT ? t.text : nullptr);
+}
+
+std::int32_t GetCurrentDir(Str255& dir) {
+  char buffer[4096];
+  if (getcwd(buffer, sizeof buffer) == nullptr) return LastError();
+  if (std::strlen(buffer) > Str255::kCapacity) return kFilenameTooLong;
+  dir = buffer;
+  return 0;
+}
+
+std::int32_t ChangeDir(std::string_view path) {
+  if (path.empty()) return 0;
+  CPath p(path);
+  if (!p.ok) return kFilenameTooLong;
+  if (::chdir(p.text) != 0) {
+    // A missing directory is a missing path, not a missing file.
+    return errno == ENOENT ? kPathNotFound : LastError();
+  }
+  return 0;
+}
+
+char DirSeparator() { return '/'; }
+
+std::int32_t FindLastFile(std::string_view pattern, Str255& name) {
+  std::size_t slash = pattern.rfind('/');
+  CPath dir(slash == std::string_view::npos ? std::string_view(".")
+            : slash == 0                    ? std::string_view("/")
+                                            : pattern.substr(0, slash));
+  CPath mask(slash == std::string_view::npos ? pattern : pattern.substr(slash + 1));
+  if (!dir.ok || !mask.ok) return kFilenameTooLong;
+  DIR* d = opendir(dir.text);
+  if (d == nullptr) return LastError(dir.text);
+  char best[256] = "";
+  bool found = false;
+  char full[1024 + 256 + 2];
+  errno = 0;
+  while (struct dirent* entry = readdir(d)) {
+    const char* n = entry->d_name;
+    if (n[0] == '.' || std::strlen(n) > Str255::kCapacity) continue;
+    if (!MatchName(n, mask.text)) continue;
+    std::snprintf(full, sizeof full, "%s/%s", dir.text, n);
+    struct stat st;
+    if (stat(full, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (!found || CompareNames(n, best) > 0) {
+      std::strcpy(best, n);
+      found = true;
+    }
+  }
+  closedir(d);
+  if (!found) return kFileNotFound;
+  name = best;
+  return 0;
+}
+
+Str255 GetEnv(std::string_view name) {
+  for (char** e = environ; e && *e; ++e) {
+    const char* eq = std::strchr(*e, '=');
+    if (eq == nullptr || static_cast<std::size_t>(eq - *e) != name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < name.size() && same; ++i)
+      same = UpChar((*e)[i]) == UpChar(name[i]);
+    if (same) return Str255(eq + 1);
+  }
+  return Str255();
+}
+
+std::int32_t RunCommand(std::string_view interpreter, std::string_view command,
+                        std::int32_t& status) {
+  status = 0;
+  CPath shell(interpreter.empty() ? std::string_view("/bin/sh") : interpreter);
+  CPath text(command);
+  if (!shell.ok || !text.ok) return kFilenameTooLong;
+  std::int32_t err = ConsoleFlush();
+  if (err != 0) return err;
+  char dashC[] = "-c";
+  char* argv[] = {shell.text, dashC, text.text, nullptr};
+  pid_t pid;
+  int rc = posix_spawnp(&pid, shell.text, nullptr, nullptr, argv, environ);
+  if (rc != 0) return ErrorFromErrno(rc, shell.text);
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0) {
+    if (errno != EINTR) return LastError();
+  }
+  if (WIFEXITED(wstatus)) status = WEXITSTATUS(wstatus);
+  else if (WIFSIGNALED(wstatus)) status = 128 + WTERMSIG(wstatus);
+  return 0;
+}
+
+LocalDate Today() {
+  time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
+}
+
+}  // namespace platform

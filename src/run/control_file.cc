@@ -1,0 +1,66 @@
+#include "run/run.h"
+
+TRunSettings RunSettings;
+
+namespace {
+
+[[noreturn]] void ControlFileFails(std::string_view what) {
+  ConsoleLine({"! ", what, " ", RunSettings.ControlFile, " - exiting..."});
+  platform::Exit(1);
+}
+
+void AddSegment(Str255 rest) {
+  if (RunSettings.SegmentCount == kMaxSegments) {
+    ConsoleLine({"! More than 200 segments specified in ", RunSettings.ControlFile,
+                 ", ignoring the rest..."});
+    return;
+  }
+  TSegmentEntry& entry = RunSettings.Segments[RunSettings.SegmentCount++];
+  entry.SegmentFile = CutWord(rest);
+  entry.Node = CutWord(rest);
+  entry.ReportFile = CutWord(rest);
+  if (entry.ReportFile.Empty()) {
+    std::size_t dot = entry.SegmentFile.Find('.');
+    Str13 report;
+    if (dot != Str13::npos) report = entry.SegmentFile.View().substr(0, dot + 1);
+    report += "RPT";
+    entry.ReportFile = report;
+  }
+}
+
+}  // namespace
+
+void ReadControlFile() {
+  TRunSettings& s = RunSettings;
+  s.SegmentCount = 0;
+  s.TabFile = "LISTWARD.TAB";
+  s.CmtFile = "LISTWARD.CMT";
+  s.ExecutePath = s.Execute = s.NotifyPath = s.Notify = s.NoErr = "";
+  s.Touch = true;
+
+  TextFile file;
+  if (CheckIoResult(OpenText(file, s.ControlFile)) != 0) ControlFileFails("Unable to open");
+  while (!AtEnd(file)) {
+    Str255 line;
+    if (CheckIoResult(ReadLine(file, line)) != 0) ControlFileFails("Error reading");
+    if (line.Empty() || line[0] == ';') continue;
+    Str255 keyword = UpStr(CutWord(line));
+    Str255 value = TrimSpaces(line);
+    if (keyword == "ZONE") s.Zone = StrToInt(value);
+    else if (keyword == "NET") s.Net = StrToInt(value);
+    else if (keyword == "NOTOUCH") s.Touch = false;
+    else if (keyword == "FILE") AddSegment(line);
+    else if (keyword == "INBOUND") s.Inbound = value;
+    else if (keyword == "NOTIFY") s.Notify = value;
+    else if (keyword == "NOERR") s.NoErr = value;
+    else if (keyword == "NOTIFYPATH") s.NotifyPath = value;
+    else if (keyword == "EXECUTE") s.Execute = value;
+    else if (keyword == "EXECUTEPATH") s.ExecutePath = value;
+    else if (keyword == "TABFILE") s.TabFile = value;
+    else if (keyword == "CMTFILE") s.CmtFile = value;
+    else if (keyword == "UNCOMPRESS") s.Uncompress = value;
+  }
+  if (!s.Inbound.Empty() && s.Inbound.Last() != platform::DirSeparator())
+    s.Inbound += platform::DirSeparator();
+  MustClose(file);
+}

@@ -1,0 +1,133 @@
+// The file-result convention, text files and console output.
+#include "run/run.h"
+
+std::int32_t LastIoResult = 0;
+
+std::int32_t CheckIoResult(std::int32_t result) {
+  LastIoResult = result;
+  return result;
+}
+
+void Unchecked(std::int32_t result, std::string_view operation,
+               std::string_view file) {
+  if (result == 0) return;
+  Str255 line("listward: unable to ");
+  line += operation;
+  line += ' ';
+  line += file;
+  line += " - error ";
+  line += IntToStr(result);
+  platform::ErrorLine(line);
+  platform::Exit(result >= 1 && result <= 255 ? result : 255);
+}
+
+namespace {
+
+constexpr char kCtrlZ = 26;
+
+// Refills the buffer when it is used up. False at the end of the data, or
+// when reading failed (the error then waits in pendingError).
+bool Fill(TextFile& file) {
+  if (file.pos < file.fill) return true;
+  if (file.ended || file.pendingError != 0) return false;
+  std::size_t got = 0;
+  std::int32_t err = platform::Read(file.handle, file.buffer, sizeof file.buffer, got);
+  file.pos = 0;
+  file.fill = static_cast<std::uint32_t>(got);
+  if (err != 0) {
+    file.pendingError = err;
+    return false;
+  }
+  if (got == 0) file.ended = true;
+  return got != 0;
+}
+
+}  // namespace
+
+std::int32_t OpenText(TextFile& file, std::string_view path) {
+  file.name = path;
+  file.pos = file.fill = 0;
+  file.ended = false;
+  file.pendingError = 0;
+  return platform::OpenRead(path, file.handle);
+}
+
+std::int32_t CreateText(TextFile& file, std::string_view path) {
+  file.name = path;
+  file.pos = file.fill = 0;
+  file.ended = false;
+  file.pendingError = 0;
+  return platform::Create(path, file.handle);
+}
+
+bool AtEnd(TextFile& file) {
+  if (!Fill(file)) return file.pendingError == 0;
+  if (file.buffer[file.pos] == kCtrlZ) {
+    file.ended = true;
+    file.pos = file.fill;
+    return true;
+  }
+  return false;
+}
+
+std::int32_t ReadLine(TextFile& file, Str255& line) {
+  line = "";
+  while (Fill(file)) {
+    char c = file.buffer[file.pos];
+    if (c == kCtrlZ) {
+      file.ended = true;
+      file.pos = file.fill;
+      break;
+    }
+    ++file.pos;
+    if (c == '\n') break;
+    if (c != '\r') line += c;  // beyond 255 characters Append drops the rest
+  }
+  std::int32_t err = file.pendingError;
+  file.pendingError = 0;
+  // An error mid-line ends this file's reading; it is reported once.
+  if (err != 0) file.ended = true;
+  return err;
+}
+
+std::int32_t WriteText(TextFile& file, std::string_view text) {
+  return platform::Write(file.handle, text.data(), text.size());
+}
+
+std::int32_t WriteLine(TextFile& file, std::string_view line) {
+  std::int32_t err = WriteText(file, line);
+  return err != 0 ? err : WriteText(file, "\r\n");
+}
+
+std::int32_t CloseText(TextFile& file) {
+  std::int32_t err = platform::Close(file.handle);
+  file.handle = platform::kNoFile;
+  return err;
+}
+
+void MustReadLine(TextFile& file, Str255& line) {
+  Unchecked(ReadLine(file, line), "read", file.name);
+}
+
+void MustWriteLine(TextFile& file, std::initializer_list<std::string_view> parts) {
+  for (std::string_view part : parts) Unchecked(WriteText(file, part), "write", file.name);
+  Unchecked(WriteText(file, "\r\n"), "write", file.name);
+}
+
+void MustWriteText(TextFile& file, std::string_view text) {
+  Unchecked(WriteText(file, text), "write", file.name);
+}
+
+void MustClose(TextFile& file) {
+  Str255 name = file.name;
+  Unchecked(CloseText(file), "close", name);
+}
+
+void ConsoleText(std::string_view text) {
+  Unchecked(platform::ConsoleWrite(text), "write", "standard output");
+}
+
+void ConsoleLine(std::initializer_list<std::string_view> parts) {
+  for (std::string_view part : parts) ConsoleText(part);
+  Unchecked(platform::ConsoleNewline(), "write", "standard output");
+}

@@ -1,0 +1,97 @@
+#include "text/text.h"
+
+Str255 UpStr(std::string_view s) {
+  Str255 out(s);
+  for (std::size_t i = 0; i < out.Length(); ++i) out[i] = UpChar(out[i]);
+  return out;
+}
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::int32_t StrToInt(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    negative = s[i] == '-';
+    ++i;
+  }
+  std::uint64_t magnitude = 0;
+  if (i < s.size() && s[i] == '$') {
+    ++i;
+    if (i == s.size()) return 0;
+    for (; i < s.size(); ++i) {
+      int d = HexDigit(s[i]);
+      if (d < 0) return 0;
+      magnitude = magnitude * 16 + static_cast<std::uint64_t>(d);
+      if (magnitude > 0xFFFFFFFFu) return 0;
+    }
+    // The 32 bits of a hex number are read as a signed value: $FFFFFFFF is -1.
+    std::uint32_t bits = static_cast<std::uint32_t>(magnitude);
+    if (negative) bits = 0u - bits;
+    return static_cast<std::int32_t>(bits);
+  }
+  if (i == s.size()) return 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return 0;
+    magnitude = magnitude * 10 + static_cast<std::uint64_t>(s[i] - '0');
+    if (magnitude > 2147483647u) return 0;
+  }
+  std::int32_t value = static_cast<std::int32_t>(magnitude);
+  return negative ? -value : value;
+}
+
+Str11 IntToStr(std::int32_t value) {
+  char digits[11];
+  std::size_t n = 0;
+  // Work on the unsigned magnitude so the smallest value has no overflow.
+  std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value)
+                                      : static_cast<std::uint32_t>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  Str11 out;
+  if (value < 0) out += '-';
+  while (n > 0) out += digits[--n];
+  return out;
+}
+
+Str255 CutWord(Str255& text) {
+  std::string_view s = text.View();
+  std::size_t end = 0;
+  while (end < s.size() && s[end] != ' ' && s[end] != '\t') ++end;
+  Str255 word(s.substr(0, end));
+  std::size_t rest = end;
+  while (rest < s.size() && (s[rest] == ' ' || s[rest] == '\t')) ++rest;
+  text.Erase(0, rest);
+  return word;
+}
+
+Str255 CutField(Str255& text) {
+  std::size_t comma = text.Find(',');
+  if (comma == Str255::npos) {
+    Str255 all = text;
+    text = "";
+    return all;
+  }
+  Str255 field(text.View().substr(0, comma));
+  text.Erase(0, comma + 1);
+  return field;
+}
+
+Str255 TrimSpaces(std::string_view s) {
+  std::size_t begin = 0, end = s.size();
+  while (begin < end && s[begin] == ' ') ++begin;
+  while (end > begin && s[end - 1] == ' ') --end;
+  return Str255(s.substr(begin, end - begin));
+}

@@ -1,0 +1,123 @@
+// Short strings and the six text helpers every other folder takes its lines
+// apart with. A short string holds 0 to N 8-bit characters (N <= 255) with
+// its length in front and never touches the heap; storing a longer value
+// keeps its first N characters, so every "cut to N" of the program happens
+// where a value is stored, not at each call site.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+template <std::size_t N>
+class ShortString {
+  static_assert(N >= 1 && N <= 255, "the length is one byte");
+
+ public:
+  static constexpr std::size_t kCapacity = N;
+  static constexpr std::size_t npos = std::string_view::npos;
+
+  ShortString() = default;
+  ShortString(std::string_view s) { Assign(s); }  // NOLINT: storing cuts
+  ShortString(const char* s) { Assign(s); }       // NOLINT
+  template <std::size_t M>
+  ShortString(const ShortString<M>& s) { Assign(s.View()); }  // NOLINT
+
+  ShortString& operator=(std::string_view s) { Assign(s); return *this; }
+  ShortString& operator=(const char* s) { Assign(s); return *this; }
+  template <std::size_t M>
+  ShortString& operator=(const ShortString<M>& s) { Assign(s.View()); return *this; }
+
+  // Keeps the first N characters of s. s may overlap this string.
+  void Assign(std::string_view s) {
+    std::size_t n = s.size() < N ? s.size() : N;
+    std::memmove(chars_, s.data(), n);
+    len_ = static_cast<std::uint8_t>(n);
+  }
+  // Appends what still fits; the rest of s is lost.
+  void Append(std::string_view s) {
+    std::size_t room = N - len_;
+    std::size_t n = s.size() < room ? s.size() : room;
+    std::memmove(chars_ + len_, s.data(), n);
+    len_ = static_cast<std::uint8_t>(len_ + n);
+  }
+  void Append(char c) {
+    if (len_ < N) chars_[len_++] = c;
+  }
+  ShortString& operator+=(std::string_view s) { Append(s); return *this; }
+  ShortString& operator+=(char c) { Append(c); return *this; }
+
+  std::string_view View() const { return {chars_, len_}; }
+  operator std::string_view() const { return View(); }  // NOLINT
+  std::size_t Length() const { return len_; }
+  bool Empty() const { return len_ == 0; }
+  // Zero-based; the caller keeps i below Length().
+  char operator[](std::size_t i) const { return chars_[i]; }
+  char& operator[](std::size_t i) { return chars_[i]; }
+  char Last() const { return len_ ? chars_[len_ - 1] : '\0'; }
+
+  // Keeps the first n characters (n >= Length() changes nothing).
+  void Truncate(std::size_t n) {
+    if (n < len_) len_ = static_cast<std::uint8_t>(n);
+  }
+  // Removes count characters from pos on (clamped to the end).
+  void Erase(std::size_t pos, std::size_t count) {
+    if (pos >= len_) return;
+    if (count > len_ - pos) count = len_ - pos;
+    std::memmove(chars_ + pos, chars_ + pos + count, len_ - pos - count);
+    len_ = static_cast<std::uint8_t>(len_ - count);
+  }
+  std::size_t Find(std::string_view s, std::size_t from = 0) const {
+    return View().find(s, from);
+  }
+  std::size_t Find(char c, std::size_t from = 0) const {
+    return View().find(c, from);
+  }
+  bool Contains(std::string_view s) const { return Find(s) != npos; }
+
+  friend bool operator==(const ShortString& a, std::string_view b) {
+    return a.View() == b;
+  }
+
+ private:
+  std::uint8_t len_ = 0;
+  char chars_[N] = {};
+};
+
+using Str255 = ShortString<255>;  // lines, paths, commands
+using Str40 = ShortString<40>;
+using TFlag = Str40;              // flags, table entries, SysOp names
+using Str25 = ShortString<25>;    // node text of messages
+using Str24 = ShortString<24>;    // node address of a FILE line
+using Str18 = ShortString<18>;    // date of the header line
+using Str13 = ShortString<13>;    // file names
+using Str11 = ShortString<11>;    // a 32-bit number in decimal
+using Str10 = ShortString<10>;    // prefix, baud rate text
+using Str5 = ShortString<5>;      // node number
+using Str3 = ShortString<3>;      // day number of the header line
+
+// Copy of s with a to z turned into A to Z; every other byte is kept.
+Str255 UpStr(std::string_view s);
+// One character upper-cased the same way.
+inline char UpChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
+
+// Value of a text of the form: blanks, optional sign, then decimal digits or
+// "$" and hex digits, up to the end of the text. Anything else, and a value
+// outside 32 bits, gives 0.
+std::int32_t StrToInt(std::string_view s);
+
+// Decimal digits, "-" in front when negative, no padding.
+Str11 IntToStr(std::int32_t value);
+
+// Takes the first word off line (up to the first blank or tab; a leading
+// blank gives the empty word); line keeps the rest, without the blanks and
+// tabs that followed the word.
+Str255 CutWord(Str255& text);
+
+// Takes the text before the first comma off text; text keeps what follows
+// that comma. Without a comma the whole text is returned and text is emptied.
+Str255 CutField(Str255& text);
+
+// Copy of s without leading and trailing blanks (tabs are not blanks).
+Str255 TrimSpaces(std::string_view s);

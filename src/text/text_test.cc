@@ -1,0 +1,125 @@
+#include "text/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(ShortString, KeepsFirstCharacters) {
+  struct Case { const char* in; const char* want; };
+  const Case kCases[] = {
+      {"", ""},
+      {"ABCDEFGHIJKL", "ABCDEFGHIJKL"},     // one under
+      {"ABCDEFGHIJKLM", "ABCDEFGHIJKLM"},   // full
+      {"ABCDEFGHIJKLMN", "ABCDEFGHIJKLM"},  // one over: cut
+      {"\xE4\xF6\xFC", "\xE4\xF6\xFC"},     // 8-bit characters pass through
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(c.want, Str13(c.in).View());
+  }
+}
+
+TEST(ShortString, AppendStopsAtCapacityAndKeepsNul) {
+  Str5 s("abc");
+  s += "defg";
+  EXPECT_EQ("abcde", s.View());
+  s += 'x';
+  EXPECT_EQ("abcde", s.View());
+  Str255 withNul(std::string_view("a\0b", 3));
+  EXPECT_EQ(3u, withNul.Length());
+  Str255 full(std::string(300, 'x'));
+  EXPECT_EQ(255u, full.Length());
+  Str13 cut = full;  // storing into a smaller field cuts
+  EXPECT_EQ(13u, cut.Length());
+}
+
+TEST(ShortString, EraseAndTruncate) {
+  Str255 s("Host,999,Town");
+  s.Erase(0, 5);
+  EXPECT_EQ("999,Town", s.View());
+  s.Erase(3, 100);
+  EXPECT_EQ("999", s.View());
+  s.Truncate(1);
+  EXPECT_EQ("9", s.View());
+  s.Truncate(10);
+  EXPECT_EQ("9", s.View());
+}
+
+TEST(UpStr, LettersOnly) {
+  EXPECT_EQ("CM,XA,MO", UpStr("Cm,xa,MO").View());
+  EXPECT_EQ("\xE4\xFF@[`{_1", UpStr("\xE4\xFF@[`{_1").View());
+}
+
+TEST(StrToInt, AcceptsOnlyTheWholeForm) {
+  struct Case { std::string in; std::int32_t want; };
+  const Case kCases[] = {
+      {"9600", 9600},           {"  999", 999},       {"+5", 5},
+      {"-1", -1},               {"$1F", 31},          {"$1f", 31},
+      {"-$10", -16},            {"$FFFFFFFF", -1},    {"$0000000100", 256},
+      {"$100000000", 0},        {"999 ", 0},          {"\t999", 0},
+      {"12a", 0},               {"", 0},              {"-", 0},
+      {"+", 0},                 {"$", 0},             {"   ", 0},
+      {"2147483647", 2147483647}, {"2147483648", 0},  {"-2147483648", 0},
+      {"9999999999", 0},        {"300,1200", 0},      {"0009600", 9600},
+      {"- 5", 0},               {"1 2", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(c.want, StrToInt(c.in));
+  }
+}
+
+TEST(IntToStr, PlainDecimal) {
+  EXPECT_EQ("0", IntToStr(0).View());
+  EXPECT_EQ("-5", IntToStr(-5).View());
+  EXPECT_EQ("2147483647", IntToStr(2147483647).View());
+  EXPECT_EQ("-2147483648", IntToStr(INT32_MIN).View());
+}
+
+TEST(CutWord, SplitsAtBlanksAndTabs) {
+  struct Case { std::string line, word, rest; };
+  const Case kCases[] = {
+      {"ZONE 2", "ZONE", "2"},
+      {"NET\t\t 999  ", "NET", "999  "},
+      {"ZONE", "ZONE", ""},
+      {"", "", ""},
+      {"    ", "", ""},
+      {" ZONE 2", "", "ZONE 2"},
+      {"\tZONE 2", "", "ZONE 2"},
+      {"FILE a  b\tc ", "FILE", "a  b\tc "},
+      {std::string(255, 'x'), std::string(255, 'x'), ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    Str255 line(c.line);
+    EXPECT_EQ(c.word, CutWord(line).View());
+    EXPECT_EQ(c.rest, line.View());
+  }
+}
+
+TEST(CutField, SplitsAtFirstComma) {
+  struct Case { const char* text; const char* field; const char* rest; };
+  const Case kCases[] = {
+      {"Host,999,Townsville", "Host", "999,Townsville"},
+      {"abc", "abc", ""},
+      {"a,,b", "a", ",b"},
+      {",b", "", "b"},
+      {",", "", ""},
+      {"", "", ""},
+      {" a , b", " a ", " b"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    Str255 text(c.text);
+    EXPECT_EQ(c.field, CutField(text).View());
+    EXPECT_EQ(c.rest, text.View());
+  }
+}
+
+TEST(TrimSpaces, BlanksOnly) {
+  EXPECT_EQ("C:\\FIDO\\IN", TrimSpaces("  C:\\FIDO\\IN  ").View());
+  EXPECT_EQ("\tx \t", TrimSpaces("\tx \t").View());
+  EXPECT_EQ("\t  x", TrimSpaces("  \t  x").View());
+  EXPECT_EQ("", TrimSpaces("    ").View());
+  EXPECT_EQ("", TrimSpaces("").View());
+}

@@ -1,0 +1,3 @@
+; example
+ZONE 2
+NET 999

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Runs one end-to-end case of tests/golden:
+#   input/       copied into a fresh directory, which is current for the run
+#   setup.sh     optional, run there first (directories, modes, scripts)
+#   args         optional, one argument per line
+#   env          optional, VAR=value lines added to the environment
+#   expected/    stdout.txt, exit_code, optional stderr.txt, and files/: every
+#                file the directory holds afterwards, compared byte for byte
+# In args, env and setup.sh, @CASE@ is the case folder and @DIR@ the run
+# directory; in the output the run directory reads @DIR@.
+# The clock is pinned to Wednesday 2026-12-16 so headers are dated Friday
+# 2026-12-18, day 352. UPDATE_GOLDEN=1 writes the results into expected/.
+set -u
+bin=$(realpath "$1")
+case_dir=$(realpath "$2")
+work=$(mktemp -d "${TMPDIR:-/tmp}/listward-golden.XXXXXX")
+dir="$work/dir"
+mkdir -p "$dir"
+[ -d "$case_dir/input" ] && cp -a "$case_dir/input/." "$dir/"
+
+subst() { sed -e "s#@CASE@#$case_dir#g" -e "s#@DIR@#$dir#g"; }
+
+if [ -f "$case_dir/setup.sh" ]; then
+  (cd "$dir" && subst < "$case_dir/setup.sh" | bash) || { echo "setup failed"; exit 1; }
+fi
+args=()
+if [ -f "$case_dir/args" ]; then
+  while IFS= read -r a || [ -n "$a" ]; do args+=("$(printf '%s' "$a" | subst)"); done < "$case_dir/args"
+fi
+envs=()
+if [ -f "$case_dir/env" ]; then
+  while IFS= read -r e || [ -n "$e" ]; do [ -n "$e" ] && envs+=("$(printf '%s' "$e" | subst)"); done < "$case_dir/env"
+fi
+
+# The sanitizer runtime wants to be first in the preload list; faketime's
+# library is there too, which is harmless for these runs.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0"
+(cd "$dir" && env "${envs[@]}" faketime '2026-12-16 12:00:00' "$bin" "${args[@]}" \
+   > "$work/stdout.raw" 2> "$work/stderr.raw")
+code=$?
+sed "s#$dir#@DIR@#g" "$work/stdout.raw" > "$work/stdout.txt"
+sed "s#$dir#@DIR@#g" "$work/stderr.raw" > "$work/stderr.txt"
+
+expected="$case_dir/expected"
+if [ "${UPDATE_GOLDEN:-}" = 1 ]; then
+  rm -rf "$expected"
+  mkdir -p "$expected/files"
+  cp "$work/stdout.txt" "$expected/stdout.txt"
+  [ -s "$work/stderr.txt" ] && cp "$work/stderr.txt" "$expected/stderr.txt"
+  echo "$code" > "$expected/exit_code"
+  cp -a "$dir/." "$expected/files/"
+  rm -rf "$work"
+  echo "updated $expected"
+  exit 0
+fi
+
+fail=0
+if ! diff -u "$expected/stdout.txt" "$work/stdout.txt"; then echo "stdout differs"; fail=1; fi
+if [ -f "$expected/stderr.txt" ]; then
+  diff -u "$expected/stderr.txt" "$work/stderr.txt" || { echo "stderr differs"; fail=1; }
+elif [ -s "$work/stderr.txt" ]; then
+  echo "unexpected stderr:"; cat "$work/stderr.txt"; fail=1
+fi
+want_code=$(cat "$expected/exit_code")
+[ "$code" = "$want_code" ] || { echo "exit code $code, expected $want_code"; fail=1; }
+
+want_files=$( (cd "$expected/files" 2>/dev/null && find . -type f | sort) )
+got_files=$( (cd "$dir" && find . -type f | sort) )
+if [ "$want_files" != "$got_files" ]; then
+  echo "files differ:"; diff <(echo "$want_files") <(echo "$got_files"); fail=1
+fi
+while IFS= read -r f; do
+  [ -z "$f" ] && continue
+  if [ -f "$dir/$f" ] && ! cmp -s "$expected/files/$f" "$dir/$f"; then
+    echo "content of $f differs:"
+    diff <(od -c "$expected/files/$f") <(od -c "$dir/$f") | head -20
+    fail=1
+  fi
+done <<< "$want_files"
+
+if [ $fail = 0 ]; then rm -rf "$work"; else echo "kept run directory: $dir"; fi
+exit $fail
