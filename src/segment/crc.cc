@@ -1,0 +1,83 @@
+// Nodelist header line: the coming Friday's date and day number, and the
+// nodelist CRC of the lines that follow the header.
+#include "segment/segment.h"
+
+namespace {
+
+const char* const kMonthNames[12] = {
+    "January", "February", "March",     "April",   "May",      "June",
+    "July",    "August",   "September", "October", "November", "December"};
+
+Str11 ZeroPadded(std::int32_t value, std::size_t width) {
+  Str11 digits = IntToStr(value);
+  Str11 text;
+  for (std::size_t i = digits.Length(); i < width; ++i) text += '0';
+  text += digits;
+  return text;
+}
+
+}  // namespace
+
+std::int32_t DateToDayCount(std::int32_t year, std::int32_t month, std::int32_t day) {
+  // Fliegel-Van Flandern with -32074: the count is the Julian Day Number + 1.
+  // C++ division truncates toward zero, as the formulas require.
+  std::int32_t a = (month - 14) / 12;
+  return (1461 * (year + 4800 + a)) / 4 + (367 * (month - 2 - 12 * a)) / 12 -
+         (3 * ((year + 4900 + a) / 100)) / 4 + day - 32074;
+}
+
+void DayCountToDate(std::int32_t count, std::int32_t& year, std::int32_t& month,
+                    std::int32_t& day) {
+  // +68568 instead of +68569 undoes the +1 of DateToDayCount.
+  std::int32_t l = count + 68568;
+  std::int32_t n = (4 * l) / 146097;
+  l = l - (146097 * n + 3) / 4;
+  std::int32_t i = (4000 * (l + 1)) / 1461001;
+  l = l - (1461 * i) / 4 + 31;
+  std::int32_t j = (80 * l) / 2447;
+  day = l - (2447 * j) / 80;
+  std::int32_t k = j / 11;
+  month = j + 2 - 12 * k;
+  year = 100 * (n - 49) + i + k;
+}
+
+void NodelistDateAfter(const platform::LocalDate& today, Str18& date, Str3& dayNumber) {
+  std::int32_t count = DateToDayCount(today.year, today.month, today.day);
+  // Strictly after today: a run on a Friday is dated a week later.
+  count += today.weekday >= 5 ? 12 - today.weekday : 5 - today.weekday;
+  std::int32_t year, month, day;
+  DayCountToDate(count, year, month, day);
+  Str255 text(kMonthNames[month - 1]);
+  text += ' ';
+  text += IntToStr(day);
+  text += ", ";
+  text += IntToStr(year);
+  date = text;
+  // The year of the Friday, so the last days of December can give 001.
+  dayNumber = ZeroPadded(count - DateToDayCount(year, 1, 1) + 1, 3);
+}
+
+void BuildNodelistDate(Str18& date, Str3& dayNumber) {
+  NodelistDateAfter(platform::Today(), date, dayNumber);
+}
+
+Str255 NodelistHeaderLine(std::string_view date, std::string_view dayNumber) {
+  Str255 line(";A Fidonet Nodelist for Friday, ");
+  line += date;
+  line += " -- Day number ";
+  line += dayNumber;
+  line += " : 00000";
+  return line;
+}
+
+std::uint16_t UpdateCrc16(std::uint8_t byte, std::uint16_t crc) {
+  // Table-free CRC-16/XMODEM: a byte at a time in four shift-and-xor steps.
+  std::uint32_t c = ((crc >> 8) | (crc << 8)) & 0xFFFF;
+  c ^= byte;
+  c ^= (c & 0xFF) >> 4;
+  c ^= (c << 12) & 0xFFFF;
+  c ^= (c & 0xFF) << 5;
+  return static_cast<std::uint16_t>(c);
+}
+
+Str5 CrcText(std::uint16_t crc) { return ZeroPadded(crc, 5); }
