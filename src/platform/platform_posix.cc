@@ -111,10 +111,11 @@ std::int32_t MoveByCopy(const char* from, const char* to) {
   int in = ::open(from, O_RDONLY | O_CLOEXEC);
   if (in < 0) return LastError(from);
   struct stat st;
-  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    std::int32_t err = S_ISREG(st.st_mode) ? LastError() : kAccessDenied;
+  std::int32_t statErr = fstat(in, &st) != 0 ? LastError() : 0;
+  if (statErr == 0 && !S_ISREG(st.st_mode)) statErr = kAccessDenied;
+  if (statErr != 0) {
     ::close(in);
-    return err;
+    return statErr;
   }
   int out = ::open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
   if (out < 0) {
@@ -322,7 +323,8 @@ std::int32_t FindLastFile(std::string_view pattern, Str255& name) {
   CPath mask(slash == std::string_view::npos ? pattern : pattern.substr(slash + 1));
   if (!dir.ok || !mask.ok) return kFilenameTooLong;
   DIR* d = opendir(dir.text);
-  if (d == nullptr) return LastError(dir.text);
+  // The directory itself is missing here, never just a file in it.
+  if (d == nullptr) return errno == ENOENT ? kPathNotFound : LastError();
   char best[256] = "";
   bool found = false;
   char full[1024 + 256 + 2];
@@ -377,6 +379,24 @@ std::int32_t RunCommand(std::string_view interpreter, std::string_view command,
   if (WIFEXITED(wstatus)) status = WEXITSTATUS(wstatus);
   else if (WIFSIGNALED(wstatus)) status = 128 + WTERMSIG(wstatus);
   return 0;
+}
+
+Str255 QuoteArgument(std::string_view word) {
+  bool plain = true;
+  for (char c : word) {
+    plain = plain && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                      (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-');
+  }
+  Str255 out;
+  if (!plain) out += '\'';
+  // The same file under a name that no program takes for an option.
+  if (!word.empty() && word[0] == '-') out += "./";
+  for (char c : word) {
+    if (c == '\'') out += "'\\''";  // end the quote, an escaped quote, reopen
+    else out += c;
+  }
+  if (!plain) out += '\'';
+  return out;
 }
 
 LocalDate Today() {
