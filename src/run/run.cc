@@ -59,6 +59,11 @@ int RunProgram() {
   ReadControlFile();
   ReadCheckTables();
   TotalCounts = TErrorCounters();
+  for (int i = 0; i < RunSettings.SegmentCount; ++i) {
+    const TSegmentEntry& entry = RunSettings.Segments[i];
+    ProcessSegment(RunSettings.Inbound, entry.SegmentFile, entry.ReportFile, entry.Node);
+  }
+  RunClosingCommand();
   FinalReport();
   return 0;
 }

@@ -48,10 +48,17 @@ void ProcessSegment(Str255 inbound, Str13 segmentFile, Str13 reportFile,
 // the separator appended.
 Str255 AddBackslash(std::string_view path);
 
-// The path of the segment to process for the entry's file name, unpacking an
-// archive first where the name asks for it; empty when there is nothing to
-// process.
-Str255 LocateSegmentFile(std::string_view segmentFile);
+// The path of the segment to process for the entry's file name in the
+// inbound directory (empty or ending in the separator), unpacking an archive
+// first with the UNCOMPRESS command where the name asks for it; empty when
+// there is nothing to process. A failed unpacking keeps the archive, says so
+// on the console and gives the empty path.
+Str255 LocateSegmentFile(std::string_view inbound, std::string_view segmentFile);
+
+// command with the first occurrence of placeholder, found without regard to
+// a-z case, replaced by value; the rest keeps its letter case. Cut to 255.
+Str255 ReplacePlaceholder(std::string_view command, std::string_view placeholder,
+                          std::string_view value);
 
 // ---- Header line and CRC -------------------------------------------------------
 

@@ -1,0 +1,88 @@
+// Turning the file name of a FILE entry into the path of one segment file,
+// unpacking an archive first where the name asks for it.
+#include "segment/segment.h"
+
+namespace {
+
+Str255 CurrentDir() {
+  Str255 dir;
+  Unchecked(platform::GetCurrentDir(dir), "read", "the current directory");
+  return dir;
+}
+
+// Unpacks the last archive matching pattern in the inbound directory and
+// deletes it. name becomes the archive's name when there was one. False when
+// the segment is to be skipped; the archive is then kept unless only its
+// deletion failed.
+bool UnpackArchive(std::string_view inbound, Str255& name) {
+  Str255 home = CurrentDir();
+  Unchecked(platform::ChangeDir(inbound), "change to", inbound);
+  Str255 archive;
+  if (platform::FindLastFile(name, archive) != 0) {
+    Unchecked(platform::ChangeDir(home), "change to", home);
+    return true;
+  }
+  name = archive;
+  bool unpacked = false;
+  // An empty command would "succeed" and the deletion would lose the only
+  // copy of the segment.
+  if (!RunSettings.Uncompress.Empty()) {
+    Str255 command = ReplacePlaceholder(RunSettings.Uncompress, "%FILE%",
+                                        platform::QuoteArgument(archive));
+    std::int32_t status = 0;
+    unpacked = platform::RunCommand(platform::GetEnv("COMSPEC"), command, status) == 0 &&
+               status == 0;
+  }
+  bool go = false;
+  if (!unpacked) {
+    ConsoleLine({"! Unable to unpack ", archive, " - archive kept"});
+  } else if (CheckIoResult(platform::Erase(archive)) != 0) {
+    ConsoleLine({"! Unable to delete ", archive, " - error ", IntToStr(LastIoResult)});
+  } else {
+    go = true;
+  }
+  Unchecked(platform::ChangeDir(home), "change to", home);
+  return go;
+}
+
+}  // namespace
+
+Str255 AddBackslash(std::string_view path) {
+  Str255 out(path);
+  if (!out.Empty() && out.Last() != platform::DirSeparator()) out += platform::DirSeparator();
+  return out;
+}
+
+Str255 ReplacePlaceholder(std::string_view command, std::string_view placeholder,
+                          std::string_view value) {
+  std::size_t at = UpStr(command).Find(placeholder);
+  Str255 out(command);
+  if (at == Str255::npos) return out;
+  out.Truncate(at);
+  out += value;
+  out += command.substr(at + placeholder.size());
+  return out;
+}
+
+Str255 LocateSegmentFile(std::string_view inbound, std::string_view segmentFile) {
+  Str255 path = AddBackslash(inbound);
+  Str255 name(segmentFile);
+  if (name.Find('*') == Str255::npos) {
+    path += name;
+    return path;
+  }
+  // The character after the first dot, or the first one without a dot; only
+  // a capital A marks an archive.
+  std::size_t dot = name.Find('.');
+  std::size_t tested = dot == Str255::npos ? 0 : dot + 1;
+  if (tested < name.Length() && name[tested] == 'A' && !UnpackArchive(inbound, name))
+    return Str255();
+  Str255 pattern = path;
+  dot = name.Find('.');
+  if (dot != Str255::npos) pattern += name.View().substr(0, dot + 1);
+  pattern += '*';
+  Str255 found;
+  if (platform::FindLastFile(pattern, found) != 0) return Str255();
+  path += found;
+  return path;
+}
