@@ -6,6 +6,8 @@
 #   env          optional, VAR=value lines added to the environment
 #   expected/    stdout.txt, exit_code, optional stderr.txt, and files/: every
 #                file the directory holds afterwards, compared byte for byte
+#   crc_checked  optional, rewritten segments (paths in the run directory)
+#                whose header CRC is checked against their content here
 # In args, env and setup.sh, @CASE@ is the case folder and @DIR@ the run
 # directory; in the output the run directory reads @DIR@.
 # The clock is pinned to Wednesday 2026-12-16 so headers are dated Friday
@@ -41,6 +43,29 @@ code=$?
 sed "s#$dir#@DIR@#g" "$work/stdout.raw" > "$work/stdout.txt"
 sed "s#$dir#@DIR@#g" "$work/stderr.raw" > "$work/stderr.txt"
 
+# CRC-16/XMODEM of everything after the first line, bit by bit: an
+# independent check of the CRC the program writes into the header.
+crc16_after_first_line() {
+  local crc=0 b i
+  for b in $(tail -n +2 "$1" | od -An -v -tu1); do
+    crc=$(( crc ^ (b << 8) ))
+    for i in 1 2 3 4 5 6 7 8; do
+      if (( crc & 0x8000 )); then crc=$(( ((crc << 1) ^ 0x1021) & 0xFFFF ))
+      else crc=$(( (crc << 1) & 0xFFFF )); fi
+    done
+  done
+  printf '%05d' "$crc"
+}
+crc_fail=0
+if [ -f "$case_dir/crc_checked" ]; then
+  while IFS= read -r f; do
+    [ -z "$f" ] && continue
+    want=$(crc16_after_first_line "$dir/$f")
+    got=$(head -n 1 "$dir/$f" | tr -d '\r\n' | tail -c 5)
+    [ "$want" = "$got" ] || { echo "CRC of $f: header says '$got', content gives $want"; crc_fail=1; }
+  done < "$case_dir/crc_checked"
+fi
+
 expected="$case_dir/expected"
 if [ "${UPDATE_GOLDEN:-}" = 1 ]; then
   rm -rf "$expected"
@@ -51,10 +76,10 @@ if [ "${UPDATE_GOLDEN:-}" = 1 ]; then
   cp -a "$dir/." "$expected/files/"
   rm -rf "$work"
   echo "updated $expected"
-  exit 0
+  exit $crc_fail
 fi
 
-fail=0
+fail=$crc_fail
 if ! diff -u "$expected/stdout.txt" "$work/stdout.txt"; then echo "stdout differs"; fail=1; fi
 if [ -f "$expected/stderr.txt" ]; then
   diff -u "$expected/stderr.txt" "$work/stderr.txt" || { echo "stderr differs"; fail=1; }
