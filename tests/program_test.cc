@@ -51,11 +51,11 @@ struct Result {
 class ProgramTest : public TempDirTest {
  protected:
   // Runs listward with the given argument text through the shell.
-  Result Run(const std::string& args) {
+  Result Run(const std::string& args, const std::string& redirect = " 2>&1") {
     const char* bin = std::getenv("LISTWARD_BIN");
     EXPECT_NE(nullptr, bin) << "LISTWARD_BIN names the built program";
     if (bin == nullptr) return {"", -1};
-    std::string command = std::string("'") + bin + "' " + args + " 2>&1";
+    std::string command = std::string("'") + bin + "' " + args + redirect;
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     char buffer[4096];
@@ -110,6 +110,15 @@ TEST_F(ProgramTest, ControlFileNameAsTypedAndCut) {
   Result r = Run("ZONE9.CTL");
   EXPECT_EQ(std::string(kBanner) + "! Unable to open ZONE9.CTL - exiting...\n", r.out);
   EXPECT_EQ(1, r.code);
+}
+
+TEST_F(ProgramTest, FailedConsoleWriteEndsWithTheErrorNumber) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  // stdout on a full device: the write fails with "disk full", 112, which is
+  // also the exit code.
+  Result r = Run("/?", " 2>&1 >/dev/full");
+  EXPECT_EQ("listward: unable to write standard output - error 112\n", r.out);
+  EXPECT_EQ(112, r.code);
 }
 
 TEST_F(ProgramTest, BadBytesInConfigurationFilesAreReadWithoutHarm) {
