@@ -4,7 +4,7 @@ BUILD ?= build
 BUILD_SAN ?= build-sanitize
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build demo test test-plain test-sanitize clean
+.PHONY: all build demo test test-plain test-sanitize bench clean
 
 all: build
 
@@ -26,6 +26,12 @@ test-sanitize:
 	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
 
 test: test-plain test-sanitize
+
+# Speed and memory of whole runs on a synthetic segment and on copies of
+# whatever nodelist files NODELISTS names.
+bench: build
+	cmake --build $(BUILD) --target bench
+	$(BUILD)/bench $(BUILD)/listward 200000 $(NODELISTS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN)

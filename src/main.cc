@@ -3,5 +3,9 @@
 
 int main(int argc, char** argv) {
   platform::SetArguments(argc, argv);
-  platform::Exit(RunProgram());
+  int code = RunProgram();
+  // The console is buffered: the last lines reach the system only here, and
+  // their failure must not pass for a complete run.
+  Unchecked(platform::ConsoleFlush(), "write", "standard output");
+  platform::Exit(code);
 }

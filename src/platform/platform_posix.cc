@@ -323,7 +323,7 @@ std::int32_t FindLastFile(std::string_view pattern, Str255& name) {
   CPath mask(slash == std::string_view::npos ? pattern : pattern.substr(slash + 1));
   if (!dir.ok || !mask.ok) return kFilenameTooLong;
   DIR* d = opendir(dir.text);
-  // The directory itself is missing here, never just a file in it.
+  // The directory itself is missing here, which is a missing path.
   if (d == nullptr) return errno == ENOENT ? kPathNotFound : LastError();
   char best[256] = "";
   bool found = false;

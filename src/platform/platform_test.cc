@@ -4,83 +4,113 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
 #include <string>
 
-namespace {
+#include "temp_dir.h"
 
-class PlatformTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char home[4096];
-    ASSERT_NE(nullptr, getcwd(home, sizeof home));
-    home_ = home;
-    std::string pattern = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                          "/listward-platform.XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    dir_ = pattern;
-    ASSERT_EQ(0, chdir(dir_.c_str()));
-  }
-  void TearDown() override {
-    ASSERT_EQ(0, chdir(home_.c_str()));
-    if (HasFailure()) {
-      std::printf("kept %s\n", dir_.c_str());
-    } else {
-      std::string rm = "rm -rf '" + dir_ + "'";
-      ASSERT_EQ(0, std::system(rm.c_str()));
-    }
-  }
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  bool Exists(const std::string& name) {
-    struct stat st;
-    return stat(name.c_str(), &st) == 0;
-  }
+class PlatformTest : public TempDirTest {};
 
-  std::string home_, dir_;
-};
+TEST_F(PlatformTest, RenameReplacesAndMovesIntoOtherDirectories) {
+  Write("a.txt", "old");
+  Write("b.txt", "other");
+  Write("sub/keep", "");
+  EXPECT_EQ(0, platform::Rename("a.txt", "b.txt"));
+  EXPECT_EQ("old", Read("b.txt"));
+  EXPECT_EQ(0, platform::Rename("b.txt", "sub/c.txt"));
+  EXPECT_EQ("old", Read("sub/c.txt"));
+  EXPECT_FALSE(Exists("b.txt"));
+  EXPECT_EQ(2, platform::Rename("missing", "x"));
+  EXPECT_EQ(3, platform::Rename("nodir/missing", "x"));
+  EXPECT_EQ(3, platform::Rename("sub/c.txt", "nodir/x"));
+  EXPECT_EQ(5, platform::Rename("sub", "x"));  // directories are not files
+}
 
-TEST_F(PlatformTest, FindLastFileTakesLastPlainFileByName) {
-  for (const char* name : {"NET999.111", "net999.118", "NET999.A18", "OTHER.1"})
-    Write(name, "x");
-  Write(".NET999.ZZZ", "hidden");
-  ASSERT_EQ(0, mkdir("NET999.ZZY", 0777));
-  ASSERT_EQ(0, mkdir("in", 0777));
-  Write("in/NET999.5", "x");
+TEST_F(PlatformTest, RenameAcrossFileSystemsCopiesThenRemoves) {
+  // /dev/shm is a tmpfs on most Linux machines, so rename(2) fails there
+  // with EXDEV and the copy path runs.
+  std::filesystem::path shm = "/dev/shm";
+  if (!std::filesystem::is_directory(shm)) GTEST_SKIP() << "no /dev/shm";
+  std::string other = (shm / ("listward-" + std::to_string(getpid()) + ".seg")).string();
+  std::string bytes(100000, 'n');
+  bytes += "\r\n\x1a";
+  Write("seg.txt", bytes);
+  ASSERT_EQ(0, platform::Rename("seg.txt", other));
+  EXPECT_FALSE(Exists("seg.txt"));
+  ASSERT_EQ(0, platform::Rename(other, "back.txt"));
+  EXPECT_EQ(bytes, Read("back.txt"));
+  EXPECT_FALSE(std::filesystem::exists(other));
+}
 
-  struct Case { const char* pattern; std::int32_t result; const char* name; };
-  const Case kCases[] = {
-      {"NET999.*", 0, "NET999.A18"},   // not the hidden file nor the directory
-      {"NET999.1*", 0, "net999.118"},  // letter case ignored in order and match
-      {"Net999.1?1", 0, "NET999.111"},
-      {"*", 0, "OTHER.1"},
-      {"in/NET999.*", 0, "NET999.5"},  // name without its directory
-      {"NET998.*", platform::kFileNotFound, ""},
-      {"missing/NET999.*", platform::kPathNotFound, ""},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.pattern);
-    Str255 name;
-    EXPECT_EQ(c.result, platform::FindLastFile(c.pattern, name));
-    if (c.result == 0) {
-      EXPECT_EQ(c.name, name.View());
-    }
-  }
+TEST_F(PlatformTest, EraseAndCurrentDirectory) {
+  Write("x", "");
+  EXPECT_EQ(0, platform::Erase("x"));
+  EXPECT_EQ(2, platform::Erase("x"));
+  EXPECT_EQ(3, platform::Erase("nodir/x"));
+  Write("sub/keep", "");
+  EXPECT_EQ(5, platform::Erase("sub"));
+
+  Str255 start, now;
+  ASSERT_EQ(0, platform::GetCurrentDir(start));
+  EXPECT_EQ(0, platform::ChangeDir(""));
+  EXPECT_EQ(0, platform::GetCurrentDir(now));
+  EXPECT_EQ(start.View(), now.View());
+  EXPECT_EQ(3, platform::ChangeDir("nodir"));
+  EXPECT_EQ(3, platform::ChangeDir("sub/keep"));
+  EXPECT_EQ(0, platform::ChangeDir("sub"));
+  EXPECT_EQ(0, platform::GetCurrentDir(now));
+  EXPECT_EQ(std::string(start.View()) + "/sub", now.View());
+  EXPECT_EQ(0, platform::ChangeDir(start));
+}
+
+TEST_F(PlatformTest, FindLastFileOrdersByNameAndSkipsHiddenAndDirectories) {
+  Write("in/NET999.111", "");
+  Write("in/net999.118", "");
+  Write("in/NET999.2", "");
+  Write("in/.NET999.9", "");          // hidden
+  Write("in/NET999.999/keep", "");    // a directory
+  Write("in/OTHER.1", "");
+  Str255 name;
+  EXPECT_EQ(0, platform::FindLastFile("in/NET999.*", name));
+  EXPECT_EQ("NET999.2", name.View());
+  EXPECT_EQ(0, platform::FindLastFile("in/net999.11?", name));
+  EXPECT_EQ("net999.118", name.View());
+  EXPECT_EQ(0, platform::FindLastFile("in/*", name));
+  EXPECT_EQ("OTHER.1", name.View());
+  EXPECT_EQ(2, platform::FindLastFile("in/NODELIST.*", name));
+  EXPECT_EQ(3, platform::FindLastFile("nodir/*", name));
+  ASSERT_EQ(0, platform::ChangeDir("in"));
+  EXPECT_EQ(0, platform::FindLastFile("*.11*", name));
+  EXPECT_EQ("net999.118", name.View());
+  ASSERT_EQ(0, platform::ChangeDir(".."));
+}
+
+TEST(PlatformEnv, NameWithoutRegardToCase) {
+  setenv("ListWard_Test_Var", "value", 1);
+  EXPECT_EQ("value", platform::GetEnv("LISTWARD_TEST_VAR").View());
+  EXPECT_EQ("value", platform::GetEnv("listward_test_var").View());
+  EXPECT_EQ("", platform::GetEnv("LISTWARD_TEST_VA").View());
+  unsetenv("ListWard_Test_Var");
+  EXPECT_EQ("", platform::GetEnv("LISTWARD_TEST_VAR").View());
+}
+
+TEST_F(PlatformTest, RunCommandThroughTheInterpreter) {
+  std::int32_t status = -1;
+  EXPECT_EQ(0, platform::RunCommand("", "echo hi > out.txt; exit 3", status));
+  EXPECT_EQ(3, status);
+  EXPECT_EQ("hi\n", Read("out.txt"));
+  EXPECT_EQ(0, platform::RunCommand("/bin/sh", "exit 0", status));
+  EXPECT_EQ(0, status);
+  EXPECT_EQ(2, platform::RunCommand("/bin/no-such-shell", "exit 0", status));
+  Write("noexec.sh", "#!/bin/sh\n");
+  chmod("noexec.sh", 0644);
+  EXPECT_EQ(5, platform::RunCommand("./noexec.sh", "exit 0", status));
 }
 
 TEST_F(PlatformTest, FindLastFileOrdersSameLettersByByte) {
-  Write("a1", "x");
-  Write("A1", "x");
-  Write("B", "x");
+  Write("a1", "");
+  Write("A1", "");
+  Write("B", "");
   Str255 name;
   ASSERT_EQ(0, platform::FindLastFile("?1", name));
   EXPECT_EQ("a1", name.View());
@@ -88,64 +118,16 @@ TEST_F(PlatformTest, FindLastFileOrdersSameLettersByByte) {
   EXPECT_EQ("B", name.View());
 }
 
-TEST_F(PlatformTest, RenameMovesAndReplacesAndTellsMissingFileFromPath) {
-  ASSERT_EQ(0, mkdir("in", 0777));
-  Write("in/SEG", "old");
-  Write("NLSEGtmp.$$$", "stale");
-  EXPECT_EQ(0, platform::Rename("in/SEG", "NLSEGtmp.$$$"));
-  EXPECT_EQ("old", Read("NLSEGtmp.$$$"));
-  EXPECT_FALSE(Exists("in/SEG"));
-  EXPECT_EQ(platform::kFileNotFound, platform::Rename("in/SEG", "x"));
-  EXPECT_EQ(platform::kPathNotFound, platform::Rename("gone/SEG", "x"));
-  EXPECT_EQ(platform::kPathNotFound, platform::Rename("NLSEGtmp.$$$", "gone/SEG"));
-  EXPECT_EQ(platform::kAccessDenied, platform::Rename("in", "x"));
-  EXPECT_EQ("old", Read("NLSEGtmp.$$$"));
-}
-
-TEST_F(PlatformTest, RenameMovesAcrossFileSystems) {
-  struct stat here, shm;
-  if (stat(".", &here) != 0 || stat("/dev/shm", &shm) != 0 || here.st_dev == shm.st_dev ||
-      access("/dev/shm", W_OK) != 0)
-    GTEST_SKIP() << "no second writable file system at /dev/shm";
-  std::string away = "/dev/shm/listward-move-" + std::to_string(getpid());
-  Write("SEG", "content\r\n");
-  ASSERT_EQ(0, platform::Rename("SEG", away));
-  EXPECT_FALSE(Exists("SEG"));
-  ASSERT_EQ(0, platform::Rename(away, "BACK"));
-  EXPECT_FALSE(Exists(away));
-  EXPECT_EQ("content\r\n", Read("BACK"));
-}
-
-TEST_F(PlatformTest, DirectoriesAndErase) {
-  EXPECT_EQ(0, platform::ChangeDir(""));
-  EXPECT_EQ(platform::kPathNotFound, platform::ChangeDir("missing"));
-  ASSERT_EQ(0, mkdir("sub", 0777));
-  EXPECT_EQ(platform::kAccessDenied, platform::Erase("sub"));
-  EXPECT_EQ(platform::kFileNotFound, platform::Erase("nothing"));
-  EXPECT_EQ(platform::kPathNotFound, platform::Erase("missing/nothing"));
-  Write("sub/f", "x");
-  EXPECT_EQ(0, platform::Erase("sub/f"));
-  EXPECT_FALSE(Exists("sub/f"));
-}
-
-TEST_F(PlatformTest, RunCommandWaitsAndGivesStatus) {
-  ASSERT_EQ(0, mkdir("sub", 0777));
-  ASSERT_EQ(0, chdir("sub"));
+TEST_F(PlatformTest, RunCommandGivesTheInterpreterDashCAndTheCurrentDirectory) {
+  Write("shell", "#!/bin/sh\nprintf '[%s]' \"$@\" > \"$(dirname \"$0\")/args\"\npwd >> \"$(dirname \"$0\")/args\"\n");
+  chmod("shell", 0755);
+  Write("sub/keep", "");
+  ASSERT_EQ(0, platform::ChangeDir("sub"));
   std::int32_t status = -1;
-  // Runs in the current directory and is waited for: its file is there.
-  ASSERT_EQ(0, platform::RunCommand("", "pwd > where; exit 3", status));
-  EXPECT_EQ(3, status);
-  EXPECT_EQ(dir_ + "/sub\n", Read("where"));
-  ASSERT_EQ(0, chdir(".."));
-
-  // The interpreter gets "-c" and the command as one argument.
-  Write("shell", "#!/bin/sh\nprintf '[%s]' \"$@\" > args\n");
-  ASSERT_EQ(0, chmod("shell", 0755));
-  ASSERT_EQ(0, platform::RunCommand(dir_ + "/shell", "UNPACK -o A B", status));
+  EXPECT_EQ(0, platform::RunCommand((Dir() / "shell").string(), "UNPACK -o A B", status));
+  ASSERT_EQ(0, platform::ChangeDir(".."));
   EXPECT_EQ(0, status);
-  EXPECT_EQ("[-c][UNPACK -o A B]", Read("args"));
-
-  EXPECT_NE(0, platform::RunCommand(dir_ + "/no-such-shell", "true", status));
+  EXPECT_EQ("[-c][UNPACK -o A B]" + (Dir() / "sub").string() + "\n", Read("args"));
 }
 
 TEST_F(PlatformTest, QuoteArgumentKeepsTheNameLiteral) {
@@ -156,19 +138,20 @@ TEST_F(PlatformTest, QuoteArgumentKeepsTheNameLiteral) {
       {"a b.A1", "'a b.A1'"},
       {"x;touch pwned.A1", "'x;touch pwned.A1'"},
       {"$(touch pwned).A1", "'$(touch pwned).A1'"},
+      {"`touch pwned`.A1", "'`touch pwned`.A1'"},
       {"it's.A1", "'it'\\''s.A1'"},
-      {"-rf.A1", "./-rf.A1"},
+      {"-rf.A1", "./-rf.A1"},        // never an option
       {"-a b.A1", "'./-a b.A1'"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.word);
     Str255 quoted = platform::QuoteArgument(c.word);
     EXPECT_EQ(c.quoted, quoted.View());
-    // The interpreter hands the name back unchanged and runs nothing.
-    std::int32_t status = -1;
+    // The interpreter hands the name back unchanged and runs nothing of it.
     Str255 command("printf '%s' ");
     command += quoted;
     command += " > echoed";
+    std::int32_t status = -1;
     ASSERT_EQ(0, platform::RunCommand("", command, status));
     EXPECT_EQ(0, status);
     std::string want = c.word[0] == '-' ? std::string("./") + c.word : c.word;
@@ -176,12 +159,3 @@ TEST_F(PlatformTest, QuoteArgumentKeepsTheNameLiteral) {
     EXPECT_FALSE(Exists("pwned"));
   }
 }
-
-TEST(Platform, GetEnvIgnoresLetterCaseOfName) {
-  ASSERT_EQ(0, setenv("LISTWARD_TEST_VALUE", "C:\\DOS\\sh", 1));
-  EXPECT_EQ("C:\\DOS\\sh", platform::GetEnv("listward_test_Value").View());
-  unsetenv("LISTWARD_TEST_VALUE");
-  EXPECT_TRUE(platform::GetEnv("LISTWARD_TEST_VALUE").Empty());
-}
-
-}  // namespace

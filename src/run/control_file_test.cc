@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "run/run.h"
+#include "temp_dir.h"
+
+class ControlFileTest : public TempDirTest {
+ protected:
+  // Reads ctl as LISTWARD.CTL into fresh settings; returns the console output.
+  std::string ReadCtl(std::string_view ctl) {
+    Write("LISTWARD.CTL", ctl);
+    RunSettings = TRunSettings();
+    RunSettings.ControlFile = "LISTWARD.CTL";
+    testing::internal::CaptureStdout();
+    ReadControlFile();
+    platform::ConsoleFlush();
+    return testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST_F(ControlFileTest, DefaultsWithoutKeywords) {
+  EXPECT_EQ("", ReadCtl("; nothing but a comment\r\n\r\n"));
+  const TRunSettings& s = RunSettings;
+  EXPECT_EQ("LISTWARD.TAB", s.TabFile.View());
+  EXPECT_EQ("LISTWARD.CMT", s.CmtFile.View());
+  EXPECT_EQ(0, s.Zone);
+  EXPECT_EQ(0, s.Net);
+  EXPECT_EQ(0, s.SegmentCount);
+  EXPECT_TRUE(s.Touch);
+  EXPECT_EQ("", s.Inbound.View());
+}
+
+TEST_F(ControlFileTest, KeywordsAndValues) {
+  ReadCtl(
+      "zone 2\r\n"
+      " NET 999\r\n"             // blank in front: empty keyword, ignored
+      "NET\t\t 450  \r\n"
+      "NoTouch whatever\r\n"
+      "INBOUND   /fido/in  \r\n"
+      "NOTIFY  SEND %NODE% %FILE%  \r\n"
+      "NOERR echo\tok\t\r\n"     // tabs at the end are kept
+      "NOTIFYPATH out\r\n"
+      "EXECUTE  done  \r\n"
+      "EXECUTEPATH  /tmp  \r\n"
+      "TABFILE /long/path/to/ZONE9.TAB\r\n"
+      "CMTFILE my.cmt\r\n"
+      "UNCOMPRESS unzip -o %FILE%\r\n"
+      "BOGUS 1\r\n"
+      ";ZONE 7\r\n");
+  const TRunSettings& s = RunSettings;
+  EXPECT_EQ(2, s.Zone);
+  EXPECT_EQ(450, s.Net);
+  EXPECT_FALSE(s.Touch);
+  EXPECT_EQ("/fido/in/", s.Inbound.View());
+  EXPECT_EQ("SEND %NODE% %FILE%", s.Notify.View());
+  EXPECT_EQ("echo\tok\t", s.NoErr.View());
+  EXPECT_EQ("out", s.NotifyPath.View());
+  EXPECT_EQ("done", s.Execute.View());
+  EXPECT_EQ("/tmp", s.ExecutePath.View());
+  EXPECT_EQ("/long/path/to", s.TabFile.View());  // cut to 13
+  EXPECT_EQ("my.cmt", s.CmtFile.View());
+  EXPECT_EQ("unzip -o %FILE%", s.Uncompress.View());
+}
+
+TEST_F(ControlFileTest, NumbersMustBeWhole) {
+  struct Case { const char* line; std::int32_t zone; };
+  const Case kCases[] = {
+      {"ZONE 2 ; zone two\r\n", 0},
+      {"ZONE\t2\r\n", 2},
+      {"ZONE 2\r\nZONE 3\r\n", 3},
+      {"ZONE two\r\n", 0},
+      {"ZONE $1F\r\n", 31},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    ReadCtl(c.line);
+    EXPECT_EQ(c.zone, RunSettings.Zone);
+  }
+}
+
+TEST_F(ControlFileTest, InboundGetsTheSeparatorOnce) {
+  ReadCtl("INBOUND in/\r\n");
+  EXPECT_EQ("in/", RunSettings.Inbound.View());
+  ReadCtl("INBOUND   \r\n");
+  EXPECT_EQ("", RunSettings.Inbound.View());
+}
+
+TEST_F(ControlFileTest, FileLines) {
+  ReadCtl(
+      "FILE NET999.123 9:999/0\r\n"
+      "FILE NODELIST.A* 9:999/0 ZONE9.TXT extra words\r\n"
+      "FILE SEG*\t9:1/2\r\n"
+      "FILE\r\n"
+      "FILE VERYLONGNAME.EXTENSION 1:2345/6789.12345678901234567890 REPORTNAMEISLONG.TXT\r\n"
+      "file abcdefghijklm. x\r\n");
+  const TRunSettings& s = RunSettings;
+  ASSERT_EQ(6, s.SegmentCount);
+  struct Want { const char* file; const char* node; const char* report; };
+  const Want kWant[] = {
+      {"NET999.123", "9:999/0", "NET999.RPT"},
+      {"NODELIST.A*", "9:999/0", "ZONE9.TXT"},
+      {"SEG*", "9:1/2", "RPT"},
+      {"", "", "RPT"},
+      {"VERYLONGNAME.", "1:2345/6789.123456789012", "REPORTNAMEISL"},
+      {"abcdefghijklm", "x", "RPT"},  // the dot was cut off with the name
+  };
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(kWant[i].file, s.Segments[i].SegmentFile.View());
+    EXPECT_EQ(kWant[i].node, s.Segments[i].Node.View());
+    EXPECT_EQ(kWant[i].report, s.Segments[i].ReportFile.View());
+  }
+}
+
+TEST_F(ControlFileTest, ReportNameFromALongSegmentNameIsCut) {
+  ReadCtl("FILE ABCDEFGHIJKL.1 x\r\n");  // "ABCDEFGHIJKL." + "RPT" is 16 long
+  EXPECT_EQ("ABCDEFGHIJKL.", RunSettings.Segments[0].ReportFile.View());
+}
+
+TEST_F(ControlFileTest, MoreThan200Segments) {
+  std::string ctl;
+  for (int i = 1; i <= 203; ++i) ctl += "FILE NET" + std::to_string(i) + ".* 9:9/0\r\n";
+  std::string out = ReadCtl(ctl);
+  EXPECT_EQ(200, RunSettings.SegmentCount);
+  EXPECT_EQ("NET200.*", RunSettings.Segments[199].SegmentFile.View());
+  std::string line = "! More than 200 segments specified in LISTWARD.CTL, ignoring the rest...\n";
+  EXPECT_EQ(line + line + line, out);
+}

@@ -1,0 +1,76 @@
+#include "run/run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+
+class TextFileTest : public TempDirTest {
+ protected:
+  std::vector<std::string> Lines(std::string_view bytes) {
+    Write("in.txt", bytes);
+    TextFile file;
+    EXPECT_EQ(0, OpenText(file, "in.txt"));
+    std::vector<std::string> lines;
+    while (!AtEnd(file)) {
+      Str255 line;
+      EXPECT_EQ(0, ReadLine(file, line));
+      lines.emplace_back(line.View());
+      if (lines.size() > 100000) break;  // a reader that never ends fails, not hangs
+    }
+    EXPECT_EQ(0, CloseText(file));
+    return lines;
+  }
+};
+
+TEST_F(TextFileTest, ReadsLinesByTheConventions) {
+  using L = std::vector<std::string>;
+  struct Case { std::string bytes; L want; };
+  const std::string k300(300, 'x');
+  const Case kCases[] = {
+      {"", L{}},
+      {"a\r\nb\r\n", L{"a", "b"}},
+      {"a\nb", L{"a", "b"}},                        // no final line end
+      {"a\rb\rc\r", L{"abc"}},                      // CR-only ends: CRs dropped
+      {"\r\n\r\n", L{"", ""}},
+      {"a\r\n\x1a" "b\r\n", L{"a"}},                // Ctrl-Z ends the file
+      {"a\x1a" "b\r\n", L{"a"}},                    // also inside a line
+      {"\x1a", L{}},
+      {std::string("a\0b\n", 4), L{std::string("a\0b", 3)}},  // NUL is a character
+      {k300 + "\r\nnext\r\n", L{std::string(255, 'x'), "next"}},
+      {std::string(20000, 'y') + "\nz", L{std::string(255, 'y'), "z"}},  // beyond the buffer
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.bytes.substr(0, 20));
+    EXPECT_EQ(c.want, Lines(c.bytes));
+  }
+}
+
+TEST_F(TextFileTest, WritesCrLfAndNoCtrlZ) {
+  TextFile file;
+  ASSERT_EQ(0, CreateText(file, "out.txt"));
+  EXPECT_EQ(0, WriteLine(file, "first"));
+  EXPECT_EQ(0, WriteLine(file, ""));
+  EXPECT_EQ(0, WriteText(file, "\n"));
+  MustWriteLine(file, {"a", "b", "c"});
+  EXPECT_EQ(0, CloseText(file));
+  EXPECT_EQ("first\r\n\r\n\nabc\r\n", Read("out.txt"));
+}
+
+TEST_F(TextFileTest, OpenFailuresGiveErrorNumbers) {
+  TextFile file;
+  EXPECT_EQ(2, OpenText(file, "missing.txt"));
+  EXPECT_EQ(3, OpenText(file, "nodir/missing.txt"));
+  Write("sub/keep", "");
+  EXPECT_EQ(5, OpenText(file, "sub"));  // a directory is no text file
+  EXPECT_EQ(3, CreateText(file, "nodir/new.txt"));
+}
+
+TEST(CheckIoResult, StoresAndReturns) {
+  EXPECT_EQ(5, CheckIoResult(5));
+  EXPECT_EQ(5, LastIoResult);
+  EXPECT_EQ(0, CheckIoResult(0));
+  EXPECT_EQ(0, LastIoResult);
+}

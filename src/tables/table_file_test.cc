@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run/run.h"
+#include "tables/tables.h"
+#include "temp_dir.h"
+
+class TableFileTest : public TempDirTest {
+ protected:
+  // Reads tab as the check-table file; returns the console output.
+  std::string ReadTab(std::string_view tab) {
+    Write("LISTWARD.TAB", tab);
+    RunSettings.TabFile = "LISTWARD.TAB";
+    testing::internal::CaptureStdout();
+    ReadCheckTables();
+    platform::ConsoleFlush();
+    return testing::internal::GetCapturedStdout();
+  }
+  static std::vector<std::string> Texts(const TFlag* table, int count) {
+    std::vector<std::string> out;
+    for (int i = 0; i < count; ++i) out.emplace_back(table[i].View());
+    return out;
+  }
+  using V = std::vector<std::string>;
+};
+
+TEST_F(TableFileTest, EmptyFileGivesDefaults) {
+  for (const char* tab : {"", "; only a comment\r\n;FLAGS XA\r\n", "\x1a" "FLAGS XA\r\n"}) {
+    SCOPED_TRACE(tab);
+    EXPECT_EQ("", ReadTab(tab));
+    const TCheckTables& t = CheckTables;
+    EXPECT_EQ(9600, t.BaudDefault);
+    EXPECT_EQ(0, t.BaudRateCount + t.ValidFlagCount + t.CFlagCount + t.ValidUserFlagCount +
+                     t.ConversionCount + t.RedundancyCount + t.DelEntryCount);
+  }
+}
+
+TEST_F(TableFileTest, KeywordsFillTheirTables) {
+  ReadTab(
+      "flags xa cm\r\n"
+      " FLAGS IGNORED\r\n"
+      "FLAGS\tV32*\t  ; fast\r\n"
+      "CFLAGS v32b V42B\r\n"
+      "USER abc\r\n"
+      "CONVERT v32b V32B X\r\n"
+      "REDUNDANT XA XB xc\r\n"
+      "REDUNDANT XA\r\n"
+      "DELENTRY John_Doe\r\n"
+      "BAUDRATE 300 9600 300,1200\r\n"
+      "BAUDDEFAULT 2400 extra\r\n"
+      "BAUDDEFAULT 4800\r\n"
+      "FLAGS " + std::string(45, 'q') + "\r\n"
+      "UNKNOWN 1 2 3\r\n");
+  const TCheckTables& t = CheckTables;
+  EXPECT_EQ((V{"XA", "CM", "V32*", ";", "FAST", std::string(40, 'Q')}),
+            Texts(t.ValidFlags, t.ValidFlagCount));
+  EXPECT_EQ((V{"V32B", "V42B"}), Texts(t.CFlags, t.CFlagCount));
+  EXPECT_EQ((V{"ABC"}), Texts(t.ValidUserFlags, t.ValidUserFlagCount));
+  ASSERT_EQ(2, t.ConversionCount);
+  EXPECT_EQ("V32B", t.Conversions[0].FromText.View());
+  EXPECT_EQ("V32B", t.Conversions[0].ToText.View());
+  EXPECT_EQ("X", t.Conversions[1].FromText.View());
+  EXPECT_EQ("", t.Conversions[1].ToText.View());
+  ASSERT_EQ(2, t.RedundancyCount);
+  EXPECT_EQ("XA", t.Redundancies[0].Flag.View());
+  EXPECT_EQ("XB", t.Redundancies[0].RedundantFlag.View());
+  EXPECT_EQ("XA", t.Redundancies[1].Flag.View());
+  EXPECT_EQ("XC", t.Redundancies[1].RedundantFlag.View());
+  EXPECT_EQ((V{"John_Doe"}), Texts(t.DelEntries, t.DelEntryCount));
+  ASSERT_EQ(3, t.BaudRateCount);
+  EXPECT_EQ(300, t.BaudRates[0]);
+  EXPECT_EQ(9600, t.BaudRates[1]);
+  EXPECT_EQ(0, t.BaudRates[2]);
+  EXPECT_EQ(4800, t.BaudDefault);
+}
+
+TEST_F(TableFileTest, BaudDefaultThatIsNoNumberGivesZero) {
+  ReadTab("BAUDDEFAULT fast\r\n");
+  EXPECT_EQ(0, CheckTables.BaudDefault);
+  ReadTab("BAUDDEFAULT\r\n");
+  EXPECT_EQ(0, CheckTables.BaudDefault);
+}
+
+TEST_F(TableFileTest, CapacityMessages) {
+  const std::string kBaud = "! More than 12 baudrates specified in TAB, ignoring the rest...\n";
+  const std::string kKill = "! More than 20 names to kill specified in TAB, ignoring the rest...\n";
+  EXPECT_EQ(kBaud, ReadTab("BAUDRATE 1 2 3 4 5 6 7 8 9 10 11 12 13\r\n"));
+  EXPECT_EQ(12, CheckTables.BaudRateCount);
+  EXPECT_EQ(12, CheckTables.BaudRates[11]);
+
+  EXPECT_EQ(kBaud + kBaud, ReadTab("BAUDRATE 1 2 3 4 5 6 7 8 9 10\r\n"
+                                   "BAUDRATE 11 12 13 14 15\r\n"
+                                   "BAUDRATE 16\r\n"));
+  EXPECT_EQ(12, CheckTables.BaudRateCount);
+  EXPECT_EQ(12, CheckTables.BaudRates[11]);
+
+  std::string names = "DELENTRY";
+  for (int i = 1; i <= 25; ++i) names += " N" + std::to_string(i);
+  EXPECT_EQ(kKill, ReadTab(names + "\r\n"));
+  EXPECT_EQ(20, CheckTables.DelEntryCount);
+  EXPECT_EQ("N20", CheckTables.DelEntries[19].View());
+}
+
+TEST_F(TableFileTest, MoreThan200OfAListKind) {
+  struct Case { const char* keyword; const char* kind; int per_value; };
+  const Case kCases[] = {
+      {"FLAGS", "flags", 1},
+      {"CFLAGS", "combined flags", 1},
+      {"USER", "user flags", 1},
+      {"CONVERT", "conversions", 2},
+      {"REDUNDANT", "redundancies", 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.keyword);
+    std::string tab;
+    // 41 lines of five entries: the 41st line brings entries 201 to 205.
+    for (int line = 0; line < 41; ++line) {
+      tab += c.keyword;
+      if (std::string(c.keyword) == "REDUNDANT") tab += " BASE";
+      for (int i = 0; i < 5 * c.per_value; ++i) tab += " F" + std::to_string(line * 10 + i);
+      tab += "\r\n";
+    }
+    std::string out = ReadTab(tab);
+    EXPECT_EQ(std::string("! More than 200 ") + c.kind + " specified in TAB, ignoring the rest...\n",
+              out);
+    const TCheckTables& t = CheckTables;
+    int count = std::string(c.keyword) == "FLAGS"       ? t.ValidFlagCount
+                : std::string(c.keyword) == "CFLAGS"    ? t.CFlagCount
+                : std::string(c.keyword) == "USER"      ? t.ValidUserFlagCount
+                : std::string(c.keyword) == "CONVERT"   ? t.ConversionCount
+                                                        : t.RedundancyCount;
+    EXPECT_EQ(200, count);
+  }
+}

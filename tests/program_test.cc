@@ -1,0 +1,140 @@
+// The built program run in a fresh directory: command line, control and
+// check-table files, exit codes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "temp_dir.h"
+
+namespace {
+
+const char kBanner[] =
+    "ListWard v2.15  //  Checks nodelist segments for flag errors\n"
+    "Checks and repairs the entries of FidoNet nodelist segments,\n"
+    "rewrites them with a dated header and CRC, and reports the findings.\n"
+    "\n";
+
+const char kHelp[] =
+    "Syntax:\n"
+    "\n"
+    "LISTWARD [control file]\n"
+    "\n"
+    "    control file  Optional control file name. Can be used when processing\n"
+    "                  segments in different zones.\n"
+    "                  Default file name is LISTWARD.CTL\n";
+
+const char kZeroReport[] =
+    "\n"
+    "* FINAL REPORT FOR ALL PROCESSED NODELIST SEGMENTS:\n"
+    "* Total prefix errors           : 0\n"
+    "* Total pvt/phone errors        : 0\n"
+    "* Total phonenumber errors      : 0\n"
+    "* Total baudrate errors         : 0\n"
+    "* Total flag errors             : 0\n"
+    "* Total user flag errors        : 0\n"
+    "* Total redundant flags         : 0\n"
+    "* Total duplicate flags         : 0\n"
+    "* Total case conversions        : 0\n"
+    "* Total entries with spaces     : 0\n"
+    "* Total entries with tail commas: 0\n";
+
+struct Result {
+  std::string out;
+  int code;
+};
+
+}  // namespace
+
+class ProgramTest : public TempDirTest {
+ protected:
+  // Runs listward with the given argument text through the shell.
+  Result Run(const std::string& args, const std::string& redirect = " 2>&1") {
+    const char* bin = std::getenv("LISTWARD_BIN");
+    EXPECT_NE(nullptr, bin) << "LISTWARD_BIN names the built program";
+    if (bin == nullptr) return {"", -1};
+    std::string command = std::string("'") + bin + "' " + args + redirect;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    int status = pclose(pipe);
+    return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  }
+};
+
+TEST_F(ProgramTest, HelpRequestOpensNoFile) {
+  for (const char* arg : {"/?", "-?", "'x?'", "/?extra"}) {
+    SCOPED_TRACE(arg);
+    Result r = Run(arg);
+    EXPECT_EQ(std::string(kBanner) + kHelp, r.out);
+    EXPECT_EQ(0, r.code);
+  }
+}
+
+TEST_F(ProgramTest, ConfigurationFilesThatCannotBeRead) {
+  Write("sub/keep", "");
+  Write("tables/ZONE9.TAB", "");
+  Write("tablong.ctl", "TABFILE tables/ZONE9.TAB\r\n");
+  Write("notab.ctl", "ZONE 9\r\n");
+  Write("dirtab.ctl", "TABFILE sub\r\n");
+  struct Case { const char* args; const char* message; };
+  const Case kCases[] = {
+      {"'?'", "! Unable to open ? - exiting...\n"},
+      {"", "! Unable to open LISTWARD.CTL - exiting...\n"},
+      {"sub", "! Unable to open sub - exiting...\n"},  // a directory
+      {"notab.ctl", "! Unable to open LISTWARD.TAB - exiting...\n"},
+      {"tablong.ctl", "! Unable to open tables/ZONE9. - exiting...\n"},  // cut to 13
+      {"dirtab.ctl", "! Unable to open sub - exiting...\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    Result r = Run(c.args);
+    EXPECT_EQ(std::string(kBanner) + c.message, r.out);
+    EXPECT_EQ(1, r.code);
+  }
+}
+
+TEST_F(ProgramTest, ControlFileNameAsTypedAndCut) {
+  Write("LISTWARD.TAB", "");
+  Write("zone9.ctl", "");
+  Write("abcdefghijklm", "");  // what a 20-character argument is cut to
+  for (const char* arg : {"zone9.ctl", "abcdefghijklmnop.ctl"}) {
+    SCOPED_TRACE(arg);
+    Result r = Run(arg);
+    EXPECT_EQ(std::string(kBanner) + kZeroReport, r.out);
+    EXPECT_EQ(0, r.code);
+  }
+  Result r = Run("ZONE9.CTL");
+  EXPECT_EQ(std::string(kBanner) + "! Unable to open ZONE9.CTL - exiting...\n", r.out);
+  EXPECT_EQ(1, r.code);
+}
+
+TEST_F(ProgramTest, FailedConsoleWriteEndsWithTheErrorNumber) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  // stdout on a full device: the write fails with "disk full", 112, which is
+  // also the exit code.
+  Result r = Run("/?", " 2>&1 >/dev/full");
+  EXPECT_EQ("listward: unable to write standard output - error 112\n", r.out);
+  EXPECT_EQ(112, r.code);
+}
+
+TEST_F(ProgramTest, BadBytesInConfigurationFilesAreReadWithoutHarm) {
+  std::string junk;
+  for (int i = 0; i < 5000; ++i) junk += static_cast<char>((i * 37) % 256 == 26 ? 0 : (i * 37) % 256);
+  const std::string kCases[] = {
+      std::string("ZONE 2\0\0\0NET 3\r\n", 16),
+      std::string(10000, 'F') + "\r\nZONE 1",
+      "ZONE 1\rNET 2\rFLAGS XA\r",
+      junk,
+  };
+  for (const std::string& bytes : kCases) {
+    Write("LISTWARD.CTL", bytes);
+    Write("LISTWARD.TAB", bytes);
+    Result r = Run("");
+    EXPECT_EQ(0, r.code) << r.out;
+    EXPECT_NE(std::string::npos, r.out.find("* Total entries with tail commas: 0\n"));
+  }
+}
