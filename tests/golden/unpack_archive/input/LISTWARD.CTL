@@ -1,0 +1,8 @@
+; Both segments arrive as tar archives; the second archive's name holds
+; shell syntax, which must reach tar as a plain name. Only the first
+; placeholder is replaced, in any letter case.
+ZONE 9
+INBOUND in
+UNCOMPRESS tar -xf %file% && echo unpacked %FILE%
+FILE NET999.A* 9:999/0
+FILE NET200.A* 9:200/0

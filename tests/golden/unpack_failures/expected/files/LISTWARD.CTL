@@ -1,0 +1,6 @@
+; The unpacker fails on NET100's archive, which is kept; on NET300's it
+; removes the archive itself, so its deletion fails. Both are skipped.
+INBOUND in
+UNCOMPRESS sh ../unpack.sh %FILE%
+FILE NET100.A* 9:100/0
+FILE NET300.A* 9:300/0
