@@ -3,6 +3,6 @@
 ; placeholder is replaced, in any letter case.
 ZONE 9
 INBOUND in
-UNCOMPRESS tar -xf %file% && echo unpacked %FILE%
+UNCOMPRESS tar -xmf %file% && echo unpacked %FILE%
 FILE NET999.A* 9:999/0
 FILE NET200.A* 9:200/0
