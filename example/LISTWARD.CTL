@@ -3,3 +3,9 @@ ZONE 9
 NET 999
 TABFILE LISTWARD.TAB
 CMTFILE LISTWARD.CMT
+; Segments arrive in in/; the last NET999.* there is checked.
+INBOUND in
+FILE NET999.* 9:999/0
+; Commands run through $COMSPEC, or /bin/sh when it is not set.
+NOTIFY echo Errors found: send %FILE% to %NODE%
+NOERR echo No errors: %FILE% for %NODE% needs no mail
