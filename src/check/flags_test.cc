@@ -209,9 +209,10 @@ TEST_F(CheckFlagsTest, FieldsOfCommasOnlyStayWithinTheLists) {
   Collect();
   EXPECT_EQ("", got.View());
   EXPECT_EQ(200, SegmentCounts.UserFlagErrors);
-  EXPECT_EQ(std::vector<std::string>(200, "# ERROR  : invalid user flag  for 2:200/1"),
-            console_);
-  EXPECT_EQ(200u, report_.size());
+  ASSERT_EQ(200u, console_.size());
+  ASSERT_EQ(200u, report_.size());
+  EXPECT_EQ("# ERROR  : invalid user flag  for 2:200/1", console_.back());
+  EXPECT_EQ(" ERROR  : invalid user flag  for 2:200/1", report_.back());
 }
 
 }  // namespace
