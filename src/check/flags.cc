@@ -8,8 +8,8 @@
 
 namespace {
 
-// Capacity of the flag lists of one entry. Only runs of empty fields can
-// go beyond it, and those slots are not stored.
+// Capacity of the flag lists of one entry. Only long runs of empty fields
+// reach it; fields beyond it are not stored.
 constexpr std::size_t kMaxEntryFlags = 200;
 
 struct TFlagList {
@@ -34,8 +34,9 @@ bool MatchesAny(TFlag& flag, const TFlag* patterns, int count) {
   return false;
 }
 
-// A flag built only of CFLAGS pieces, each piece used at most once, in any
-// order.
+// Each piece, in table order, is cut out once where it first occurs; a
+// combined flag is one that nothing is left of (V32BV42B with the pieces
+// V32B and V42B, but not V32BV32B).
 bool IsCombinedFlag(const TFlag& flag) {
   TFlag rest = flag;
   for (int i = 0; i < CheckTables.CFlagCount; ++i) {
