@@ -1,0 +1,225 @@
+#include <string>
+#include <vector>
+
+#include "check/check_test_fixture.h"
+
+namespace {
+
+// Fewer than twelve rates, so the unfilled slots make 0 a valid rate.
+const Tables kBase = {.baud = {300, 1200, 2400, 9600},
+                      .flags = {"XA", "CM"},
+                      .del = {"Some_One", "john_doe"}};
+
+struct EntryCase {
+  const char* what;
+  std::string line;
+  std::string want;
+  std::vector<std::string> console = {};
+  std::string counts = "";
+  std::vector<std::string> report = {};  // empty: the console lines with one blank as lead
+  std::int32_t zoneAfter = 2, netAfter = 200;
+  const Tables* tables = &kBase;
+  std::int32_t zone = 2, net = 200;  // in force before the line
+};
+
+class CheckEntryTest : public CheckTest {
+ protected:
+  void Run(const EntryCase& c) {
+    SCOPED_TRACE(c.what);
+    LoadTables(*c.tables);
+    CurrentZone = c.zone;
+    CurrentNet = c.net;
+    Begin();
+    Str255 got = CheckEntry(Str255(c.line));
+    Collect();
+    EXPECT_EQ(c.want, got.View());
+    EXPECT_EQ(c.console, console_);
+    EXPECT_EQ(c.report.empty() ? ReportForms(c.console) : c.report, report_);
+    EXPECT_EQ(c.counts, CountsText(SegmentCounts));
+    EXPECT_EQ(c.zoneAfter, CurrentZone);
+    EXPECT_EQ(c.netAfter, CurrentNet);
+  }
+};
+
+TEST_F(CheckEntryTest, PrefixAndNodeText) {
+  const EntryCase kCases[] = {
+      {"ordinary entry unchanged", ",1,Node_One,Town,Jane_Doe,46-8-123,9600,CM,XA",
+       ",1,Node_One,Town,Jane_Doe,46-8-123,9600,CM,XA"},
+      {"prefix case repaired silently", "HOST,100,Net_100,Town,Jane_Doe,46-8-1,9600,XA",
+       "Host,100,Net_100,Town,Jane_Doe,46-8-1,9600,XA", {}, "", {}, 2, 100},
+      {"lower-case prefix", "hub,5,N,T,S,1-2,9600", "Hub,5,N,T,S,1-2,9600"},
+      {"unknown prefix dropped", "Point,1,N,T,S,46-8-1,9600", ",1,N,T,S,46-8-1,9600",
+       {"# ERROR  : unknown prefix \"Point\" for 2:200/1!"}, "Prefix=1"},
+      {"unknown prefix then unpublished phone makes Pvt",
+       "Point,1,N,T,S,-Unpublished-,9600", "Pvt,1,N,T,S,-Unpublished-,9600",
+       {"# ERROR  : unknown prefix \"Point\" for 2:200/1!",
+        "# WARNING: unpublished phonenumber with empty instead of Pvt prefix for 2:200/1"},
+       "Prefix=1 PvtPhone=1"},
+      {"prefix shown capitalised with bit 5 set, cut to 10",
+       "REGIONAL@NET,1,N,T,S,1-2,9600", ",1,N,T,S,1-2,9600",
+       {"# ERROR  : unknown prefix \"Regional`n\" for 2:200/1!"}, "Prefix=1"},
+      {"Zone line named by its number text twice, net kept",
+       "Zone,03,Zone_Three,T,S,1-2,9600,", "Zone,03,Zone_Three,T,S,1-2,9600",
+       {"# WARNING: tail comma(s) removed for 03:03/0!"}, "TailComma=1", {}, 3, 200},
+      {"Region line sets the net, flags messages name it",
+       "Region,20,R,T,S,1-2,9600,XX", "Region,20,R,T,S,1-2,9600",
+       {"# ERROR  : invalid flag \"XX\" for 2:20/0"}, "Flag=1",
+       {" ERROR  : invalid flag XX for 2:20/0"}, 2, 20},
+      {"number cut to five characters", ", 123456,N,T,S,1-2,9600", ",12345,N,T,S,1-2,9600",
+       {"# WARNING: space(s) removed for 2:200/12345!"}, "Space=1"},
+      {"node text cut to 25 characters", ",12345,N,T,S,+1,9600",
+       "Pvt,12345,N,T,S,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"+1\" for -2147483648:-2147483648/1"},
+       "Phone=1", {}, INT32_MIN, INT32_MIN, &kBase, INT32_MIN, INT32_MIN},
+  };
+  for (const EntryCase& c : kCases) Run(c);
+}
+
+TEST_F(CheckEntryTest, SpacesTailCommasAndRemoval) {
+  const EntryCase kCases[] = {
+      {"spaces and tail commas, each reported once", " Hub , 1 , A , B , C , 1-2 , 9600 ,,,",
+       "Hub,1,A,B,C,1-2,9600",
+       {"# WARNING: space(s) removed for 2:200/1!",
+        "# WARNING: tail comma(s) removed for 2:200/1!"},
+       "TailComma=1 Space=1"},
+      {"tabs are no spaces", ",1,A\tB,T,S,1-2,9600", ",1,A\tB,T,S,1-2,9600"},
+      {"line of blanks becomes an entry of empty fields", "   ", "Pvt,,,,,-Unpublished-,0",
+       {"# WARNING: space(s) removed for 2:200/!",
+        "# WARNING: invalid phonenumber \"\" for 2:200/"},
+       "Phone=1 Space=1"},
+      {"missing fields written empty, then repaired", "Hub,7", "Hub,7,,,,-Unpublished-,0",
+       {"# WARNING: invalid phonenumber \"\" for 2:200/7"}, "Phone=1"},
+      {"listed SysOp removed, later steps skipped", ",3,N,T,JOHN_DOE,+1,600,BAD", "",
+       {"# WARNING: entry for 2:200/3, SysOp JOHN_DOE, removed."}},
+      {"SysOp written with a blank no longer matches", ",3,N,T,John Doe,1-2,9600",
+       ",3,N,T,JohnDoe,1-2,9600",
+       {"# WARNING: space(s) removed for 2:200/3!"}, "Space=1"},
+      {"removed Host line still sets the net", "Host, 300,N,T,John_Doe,1-2,9600", "",
+       {"# WARNING: space(s) removed for 2:300/0!",
+        "# WARNING: entry for 2:300/0, SysOp John_Doe, removed."},
+       "Space=1", {}, 2, 300},
+  };
+  for (const EntryCase& c : kCases) Run(c);
+}
+
+TEST_F(CheckEntryTest, PhoneAndPvt) {
+  const EntryCase kCases[] = {
+      {"unpublished in capitals normalised", "Pvt,4,N,T,S,-UNPUBLISHED-,9600",
+       "Pvt,4,N,T,S,-Unpublished-,9600"},
+      {"other prefixes may be unpublished", "Hold,4,N,T,S,-unpublished-,9600",
+       "Hold,4,N,T,S,-Unpublished-,9600"},
+      {"digits and dashes in any grouping", ",4,N,T,S,12--34-,9600", ",4,N,T,S,12--34-,9600"},
+      {"single zeros are fine", ",4,N,T,S,0-1-2,9600", ",4,N,T,S,0-1-2,9600"},
+      {"invalid phone makes the entry Pvt", ",4,N,T,S,-Unlisted-,9600",
+       "Pvt,4,N,T,S,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"-Unlisted-\" for 2:200/4"}, "Phone=1"},
+      {"lone dash", ",4,N,T,S,-,9600", "Pvt,4,N,T,S,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"-\" for 2:200/4"}, "Phone=1"},
+      {"leading 000", ",4,N,T,S,000-12-345,9600", "Pvt,4,N,T,S,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"000-12-345\" for 2:200/4"}, "Phone=1"},
+      {"Hub keeps its prefix", "Hub,4,N,T,S,+46-8-123,9600", "Hub,4,N,T,S,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"+46-8-123\" for 2:200/4"}, "Phone=1"},
+      {"unpublished needs Pvt", ",4,N,T,S,-Unpublished-,9600",
+       "Pvt,4,N,T,S,-Unpublished-,9600",
+       {"# WARNING: unpublished phonenumber with empty instead of Pvt prefix for 2:200/4"},
+       "PvtPhone=1"},
+      {"Pvt needs unpublished", "Pvt,4,N,T,S,46-8-123,9600", "Pvt,4,N,T,S,-Unpublished-,9600",
+       {"# WARNING: Pvt prefix should have unpublished phonenumber for 2:200/4"},
+       "PvtPhone=1"},
+  };
+  for (const EntryCase& c : kCases) Run(c);
+}
+
+TEST_F(CheckEntryTest, BaudRate) {
+  const Tables kDefault2400 = {.baud = {300, 1200, 2400, 9600}, .baudDefault = 2400};
+  const Tables kTwelve = {.baud = {300, 1200, 2400, 4800, 7200, 9600, 12000, 14400, 16800,
+                                   19200, 28800, 33600}};
+  const EntryCase kCases[] = {
+      {"unknown rate replaced by the default", ",6,N,T,S,1-2,600", ",6,N,T,S,1-2,2400",
+       {"# WARNING: invalid baudrate 600 for 2:200/6"}, "Baud=1", {}, 2, 200, &kDefault2400},
+      {"leading zero dropped silently", ",6,N,T,S,1-2,09600", ",6,N,T,S,1-2,9600"},
+      {"text is 0, valid with fewer than 12 rates", ",6,N,T,S,1-2,abc", ",6,N,T,S,1-2,0"},
+      {"empty is 0 too", ",6,N,T,S,1-2,,XA", ",6,N,T,S,1-2,0,XA"},
+      {"0 invalid once all 12 slots are filled", ",6,N,T,S,1-2,abc", ",6,N,T,S,1-2,9600",
+       {"# WARNING: invalid baudrate abc for 2:200/6"}, "Baud=1", {}, 2, 200, &kTwelve},
+      {"the last slot is searched", ",6,N,T,S,1-2,33600", ",6,N,T,S,1-2,33600", {}, "", {},
+       2, 200, &kTwelve},
+      {"rate text cut to 10", ",6,N,T,S,1-2,12345678901", ",6,N,T,S,1-2,9600",
+       {"# WARNING: invalid baudrate 1234567890 for 2:200/6"}, "Baud=1"},
+  };
+  for (const EntryCase& c : kCases) Run(c);
+}
+
+TEST_F(CheckEntryTest, CutTo157) {
+  auto x = [](std::size_t n, char c) { return std::string(n, c); };
+  // ",1,<name>,<location>,<sysop>,1-2,9600<flags>": 14 characters besides
+  // name, location, SysOp and flags.
+  auto entry = [&](std::size_t name, std::size_t location, std::size_t sysOp,
+                   const std::string& flags) {
+    return ",1," + x(name, 'N') + "," + x(location, 'L') + "," + x(sysOp, 'S') +
+           ",1-2,9600" + flags;
+  };
+  const std::string sysOp255 = x(248, 'S');
+  const EntryCase kCases[] = {
+      {"157 is not cut", entry(100, 42, 1, ""), entry(100, 42, 1, "")},
+      {"158 loses the last character of the name", entry(100, 43, 1, ""),
+       entry(99, 43, 1, ""),
+       {"# WARNING: entry for 2:200/1 of 158 chars cut to 157 for MAKENL"}},
+      {"name keeps its first character, location takes the rest",
+       entry(2, 30, 131, ""), entry(1, 11, 131, ""),
+       {"# WARNING: entry for 2:200/1 of 177 chars cut to 157 for MAKENL"}},
+      {"flags cut, and the flag cut in two reported by the second pass",
+       entry(2, 2, 136, ",XA,CM"), entry(1, 1, 136, ",XA"),
+       {"# WARNING: entry for 2:200/1 of 160 chars cut to 157 for MAKENL",
+        "= BEWARE: cut 1 chars from Flags as well!",
+        "# ERROR  : invalid flag \"C\" for 2:200/1"},
+       "Flag=1",
+       {" WARNING: entry for 2:200/1 of 160 chars cut to 157 for MAKENL",
+        " BEWARE: cut 1 chars from Flags as well!",
+        " ERROR  : invalid flag C for 2:200/1"}},
+      {"excess beyond the flags empties them; the entry stays long",
+       entry(1, 1, 150, ",XA"), entry(1, 1, 150, ""),
+       {"# WARNING: entry for 2:200/1 of 169 chars cut to 157 for MAKENL",
+        "= BEWARE: cut 12 chars from Flags as well!"},
+       "",
+       {" WARNING: entry for 2:200/1 of 169 chars cut to 157 for MAKENL",
+        " BEWARE: cut 12 chars from Flags as well!"}},
+      {"255 characters in, repairs push the result past 255",
+       ",1,N,L," + sysOp255, "Pvt,1,N,L," + x(245, 'S'),
+       {"# WARNING: invalid phonenumber \"\" for 2:200/1",
+        "# WARNING: entry for 2:200/1 of 274 chars cut to 157 for MAKENL",
+        "= BEWARE: cut 117 chars from Flags as well!"},
+       "Phone=1",
+       {" WARNING: invalid phonenumber \"\" for 2:200/1",
+        " WARNING: entry for 2:200/1 of 274 chars cut to 157 for MAKENL",
+        " BEWARE: cut 117 chars from Flags as well!"}},
+  };
+  ASSERT_EQ(255u, kCases[5].line.size());
+  for (const EntryCase& c : kCases) Run(c);
+}
+
+TEST_F(CheckEntryTest, ZoneAndNetCarryOverBetweenLines) {
+  LoadTables(kBase);
+  CurrentZone = 2;
+  CurrentNet = 200;
+  Begin();
+  for (const char* line :
+       {"Zone,3,Z,T,S,1-2,9600", ",5,N,T,S,+1,9600", "Host,2400,H,T,John_Doe,1-2,9600",
+        ",7,N,T,S,+1,9600", "Region,30,R,T,S,1-2,9600", ",8,N,T,S,+1,9600"}) {
+    CheckEntry(Str255(line));
+  }
+  Collect();
+  const std::vector<std::string> want = {
+      "# WARNING: invalid phonenumber \"+1\" for 3:200/5",
+      "# WARNING: entry for 3:2400/0, SysOp John_Doe, removed.",
+      "# WARNING: invalid phonenumber \"+1\" for 3:2400/7",
+      "# WARNING: invalid phonenumber \"+1\" for 3:30/8",
+  };
+  EXPECT_EQ(want, console_);
+  EXPECT_EQ(ReportForms(want), report_);
+  EXPECT_EQ("Phone=3", CountsText(SegmentCounts));
+  EXPECT_EQ(3, CurrentZone);
+  EXPECT_EQ(30, CurrentNet);
+}
+
+}  // namespace

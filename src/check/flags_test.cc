@@ -1,0 +1,218 @@
+#include <string>
+#include <vector>
+
+#include "check/check_test_fixture.h"
+
+namespace {
+
+TEST(MatchFlag, WildcardsLengthAndCase) {
+  struct Case {
+    const char* flag;
+    const char* pattern;
+    bool want;
+    const char* flagAfter;
+    std::int32_t caseConversions;
+  };
+  const Case kCases[] = {
+      {"XA", "XA", true, "XA", 0},
+      {"xa", "XA", true, "XA", 2},
+      {"xa", "CM", false, "Xa", 1},  // stops at the first mismatch, upper-cased so far
+      {"xa", "XAB", false, "xa", 0},  // length differs: untouched
+      {"tyz", "T$$", true, "Tyz", 1},  // "$" takes a letter as it is
+      {"t1z", "T$$", false, "T1z", 1},
+      {"#02", "#@@", true, "#02", 0},
+      {"#2", "#@@", false, "#2", 0},
+      {"#AB", "#@@", false, "#AB", 0},
+      {"axyz", "?B*", false, "aXyz", 1},  // "?" leaves its character alone
+      {"V32B", "V32*", true, "V32B", 0},
+      {"V32BIS", "V32*", true, "V32BIS", 0},
+      {"v32bis", "V32*", true, "V32bis", 1},  // nothing behind the "*" is touched
+      {"V32", "V32*", false, "V32", 0},      // shorter than the pattern
+      {"V34B", "V32*", false, "V34B", 0},
+      {"ABCDE", "A*C", true, "ABCDE", 0},
+      {"AB", "A*C", false, "AB", 0},  // characters behind "*" still count for length
+      {"x", "*", true, "x", 0},
+      {"", "*", false, "", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.flag) + " / " + c.pattern);
+    SegmentCounts = TErrorCounters();
+    TFlag flag(c.flag);
+    EXPECT_EQ(c.want, MatchFlag(flag, TFlag(c.pattern)));
+    EXPECT_EQ(c.flagAfter, flag.View());
+    EXPECT_EQ(c.caseConversions, SegmentCounts.CaseConversions);
+  }
+}
+
+constexpr const char* kNode = "2:200/1";
+
+struct FlagsCase {
+  const char* what;
+  Tables tables;
+  std::string field;
+  std::string want;
+  std::vector<std::string> console;
+  std::vector<std::string> report;  // empty: the console lines with one blank as lead
+  std::string counts;
+};
+
+class CheckFlagsTest : public CheckTest {
+ protected:
+  void Run(const FlagsCase& c) {
+    SCOPED_TRACE(c.what);
+    LoadTables(c.tables);
+    Begin();
+    Str255 got = CheckFlags(Str255(c.field), Str25(kNode));
+    Collect();
+    EXPECT_EQ(c.want, got.View());
+    EXPECT_EQ(c.console, console_);
+    EXPECT_EQ(c.report.empty() ? ReportForms(c.console) : c.report, report_);
+    EXPECT_EQ(c.counts, CountsText(SegmentCounts));
+  }
+};
+
+const Tables kXaCm = {.flags = {"XA", "CM"}};
+
+TEST_F(CheckFlagsTest, SplitTestAndRebuild) {
+  const FlagsCase kCases[] = {
+      {"no flags", kXaCm, ",", "", {}, {}, ""},
+      {"flags cut away entirely", kXaCm, "", "", {}, {}, ""},
+      {"valid flags keep their order", kXaCm, ",CM,XA", ",CM,XA", {}, {}, ""},
+      {"lower case repaired and counted", kXaCm, ",xa", ",XA", {}, {}, "Case=2"},
+      {"empty flag dropped silently", kXaCm, ",XA,,CM", ",XA,CM", {}, {}, ""},
+      {"first character dropped whatever it is", kXaCm, "XCM,XA", ",CM,XA", {}, {}, ""},
+      {"failed match counts its case change",
+       {.flags = {"CM"}}, ",xa", "",
+       {"# ERROR  : invalid flag \"Xa\" for 2:200/1"},
+       {" ERROR  : invalid flag Xa for 2:200/1"},
+       "Flag=1 Case=1"},
+      {"case changes of every tried pattern count",
+       {.flags = {"XAB", "XAC"}}, ",xay", "",
+       {"# ERROR  : invalid flag \"XAY\" for 2:200/1"},
+       {" ERROR  : invalid flag XAY for 2:200/1"},
+       "Flag=1 Case=3"},
+      {"letter wildcard", {.flags = {"T$$"}}, ",tyz", ",Tyz", {}, {}, "Case=1"},
+      {"star accepts any non-empty flag", {.flags = {"*"}}, ",anything,x,,#1",
+       ",anything,x,#1", {}, {}, ""},
+      {"flag over 40 characters cut",
+       {.flags = {"LONG*"}}, "," + std::string("LONG") + std::string(41, 'X'),
+       "," + std::string("LONG") + std::string(36, 'X'), {}, {}, ""},
+      {"combined flags in any order, each piece once",
+       {.cflags = {"V32B", "V42B"}}, ",V32BV42B,V42BV32B,V32BV32B,V32BX",
+       ",V32BV42B,V42BV32B",
+       {"# ERROR  : invalid flag \"V32BV32B\" for 2:200/1",
+        "# ERROR  : invalid flag \"V32BX\" for 2:200/1"},
+       {" ERROR  : invalid flag V32BV32B for 2:200/1",
+        " ERROR  : invalid flag V32BX for 2:200/1"},
+       "Flag=2"},
+      {"piece cut from the middle joins the rest", {.cflags = {"AB", "CD"}}, ",CABD",
+       ",CABD", {}, {}, ""},
+      {"combined test is exact", {.cflags = {"AB"}}, ",ab", "",
+       {"# ERROR  : invalid flag \"ab\" for 2:200/1"},
+       {" ERROR  : invalid flag ab for 2:200/1"},
+       "Flag=1"},
+  };
+  for (const FlagsCase& c : kCases) Run(c);
+}
+
+TEST_F(CheckFlagsTest, UserFlags) {
+  const Tables kAbc = {.flags = {"XA"}, .user = {"ABC"}};
+  const FlagsCase kCases[] = {
+      {"invalid user flag", kAbc, ",XA,U,ABC,DEF", ",XA,U,ABC",
+       {"# ERROR  : invalid user flag DEF for 2:200/1"}, {}, "UserFlag=1"},
+      {"marker without comma gets one", kAbc, ",XA,UABC", ",XA,U,ABC", {}, {}, ""},
+      {"marker without valid user flags dropped", kAbc, ",XA,U,DEF", ",XA",
+       {"# ERROR  : invalid user flag DEF for 2:200/1"}, {}, "UserFlag=1"},
+      {"user flags upper-cased", kAbc, ",U,abc", ",U,ABC", {}, {}, "Case=3"},
+      {"second marker leaves an empty user flag",
+       {.flags = {"XA"}, .user = {"ABC", "DEF"}}, ",XA,U,ABC,U,DEF", ",XA,U,ABC,DEF",
+       {"# ERROR  : invalid user flag  for 2:200/1"}, {}, "UserFlag=1"},
+      {"lower-case u is no marker", kAbc, ",XA,u,abc", ",XA",
+       {"# ERROR  : invalid flag \"u\" for 2:200/1",
+        "# ERROR  : invalid flag \"abc\" for 2:200/1"},
+       {" ERROR  : invalid flag u for 2:200/1", " ERROR  : invalid flag abc for 2:200/1"},
+       "Flag=2"},
+  };
+  for (const FlagsCase& c : kCases) Run(c);
+}
+
+TEST_F(CheckFlagsTest, ConversionsRedundantAndDuplicates) {
+  const Tables kV32 = {.flags = {"V32", "V32B", "XA"}, .redundant = {{"V32B", "V32"}}};
+  const FlagsCase kCases[] = {
+      {"conversion without message",
+       {.flags = {"XA", "V32B"}, .convert = {{",V32BIS", ",V32B"}}}, ",XA,V32BIS",
+       ",XA,V32B", {}, {}, ""},
+      {"only the first occurrence converted",
+       {.flags = {"XA", "V32B"}, .convert = {{",V32BIS", ",V32B"}}}, ",V32BIS,V32BIS",
+       ",V32B",
+       {"# ERROR  : invalid flag \"V32BIS\" for 2:200/1"},
+       {" ERROR  : invalid flag V32BIS for 2:200/1"},
+       "Flag=1"},
+      {"later conversions work on the result of earlier ones",
+       {.flags = {"XA", "CM"}, .convert = {{",XX", ",XA"}, {",XA", ",CM"}}}, ",XX,XA",
+       ",CM,XA", {}, {}, ""},
+      {"conversions reach the user part",
+       {.flags = {"XA"}, .user = {"NEW"}, .convert = {{"U,OLD", "U,NEW"}}}, ",XA,U,OLD",
+       ",XA,U,NEW", {}, {}, ""},
+      {"empty replacement deletes", {.flags = {"XA"}, .convert = {{",GONE", ""}}},
+       ",XA,GONE", ",XA", {}, {}, ""},
+      {"redundant flag removed", kV32, ",V32,V32B", ",V32B",
+       {"# WARNING: redundant flag V32 due to V32B for 2:200/1"}, {}, "Redundant=1"},
+      {"every redundant slot removed before duplicates are looked for", kV32,
+       ",V32,V32B,V32", ",V32B",
+       {"# WARNING: redundant flag V32 due to V32B for 2:200/1",
+        "# WARNING: redundant flag V32 due to V32B for 2:200/1"},
+       {}, "Redundant=2"},
+      {"duplicate reported once per copy", kXaCm, ",CM,XA,CM,CM", ",CM,XA",
+       {"# WARNING: duplicate flag CM for 2:200/1",
+        "# WARNING: duplicate flag CM for 2:200/1"},
+       {}, "Duplicate=2"},
+      {"duplicate found after the match upper-cased it", kXaCm, ",XA,xa", ",XA",
+       {"# WARNING: duplicate flag XA for 2:200/1"}, {}, "Duplicate=1 Case=2"},
+      {"flags differing in case are no duplicates", {.flags = {"$$"}}, ",ab,AB",
+       ",ab,AB", {}, {}, ""},
+      {"pairs in step order, survivors in field order",
+       {.flags = {"XA", "V32", "V32B"}, .user = {"ABC"}, .redundant = {{"V32B", "V32"}}},
+       ",XA,BAD,XA,V32,V32B,U,ABC,BADU", ",XA,V32B,U,ABC",
+       {"# ERROR  : invalid flag \"BAD\" for 2:200/1",
+        "# ERROR  : invalid user flag BADU for 2:200/1",
+        "# WARNING: redundant flag V32 due to V32B for 2:200/1",
+        "# WARNING: duplicate flag XA for 2:200/1"},
+       {" ERROR  : invalid flag BAD for 2:200/1",
+        " ERROR  : invalid user flag BADU for 2:200/1",
+        " WARNING: redundant flag V32 due to V32B for 2:200/1",
+        " WARNING: duplicate flag XA for 2:200/1"},
+       "Flag=1 UserFlag=1 Redundant=1 Duplicate=1"},
+  };
+  for (const FlagsCase& c : kCases) Run(c);
+}
+
+TEST_F(CheckFlagsTest, ResultLosesItsEndBeyond255) {
+  // The comma added behind a marker makes 256 characters of a 255 field.
+  std::string field = ",UA";
+  for (int i = 0; i < 126; ++i) field += ",A";
+  ASSERT_EQ(255u, field.size());
+  std::string want = ",U";
+  for (int i = 0; i < 126; ++i) want += ",A";
+  want += ",";
+  Run({"marker comma pushes the last flag out", {.user = {"A"}}, field, want, {}, {},
+       ""});
+}
+
+TEST_F(CheckFlagsTest, FieldsOfCommasOnlyStayWithinTheLists) {
+  Run({"254 empty flags", kXaCm, std::string(255, ','), "", {}, {}, ""});
+
+  // 252 empty user flags: only the first 200 are held, and reported.
+  LoadTables(kXaCm);
+  Begin();
+  Str255 got = CheckFlags(Str255(",U," + std::string(252, ',')), Str25(kNode));
+  Collect();
+  EXPECT_EQ("", got.View());
+  EXPECT_EQ(200, SegmentCounts.UserFlagErrors);
+  ASSERT_EQ(200u, console_.size());
+  ASSERT_EQ(200u, report_.size());
+  EXPECT_EQ("# ERROR  : invalid user flag  for 2:200/1", console_.back());
+  EXPECT_EQ(" ERROR  : invalid user flag  for 2:200/1", report_.back());
+}
+
+}  // namespace
