@@ -41,7 +41,7 @@ void PutBack(TextFile& newSegment, std::string_view path) {
 
 [[noreturn]] void CannotCreateSegment(std::string_view path) {
   ConsoleLine({"! Unable to create ", path, " - error ", IntToStr(LastIoResult)});
-  platform::Exit(LastIoResult);
+  platform::Exit(LastIoResult <= 255 ? LastIoResult : 255);
 }
 
 void CopyComment() {
@@ -157,9 +157,7 @@ void ProcessSegment(Str255 inbound, Str13 segmentFile, Str13 reportFile, Str24 n
       return;
     }
     if (CheckIoResult(CreateText(newSegment, path)) != 0) {
-      std::int32_t error = LastIoResult;
       Unchecked(platform::Rename(kTempName, path), "rename", kTempName);
-      LastIoResult = error;
       CannotCreateSegment(path);
     }
   }
