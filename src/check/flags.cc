@@ -8,21 +8,15 @@
 
 namespace {
 
-// Capacity of the flag lists of one entry. Only long runs of empty fields
-// reach it; fields beyond it are not stored.
+// Capacity of the flag lists of one entry. Only runs of empty fields could
+// pass it, and those are never stored (below), so it is never reached: a
+// field of 255 characters holds at most 128 non-empty flags.
 constexpr std::size_t kMaxEntryFlags = 200;
 
 struct TFlagList {
   TFlag Slots[kMaxEntryFlags];
   std::size_t Count = 0;
 };
-
-void SplitInto(Str255& text, TFlagList& list) {
-  while (!text.Empty()) {
-    Str255 flag = CutField(text);
-    if (list.Count < kMaxEntryFlags) list.Slots[list.Count++] = flag;
-  }
-}
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -111,7 +105,13 @@ Str255 CheckFlags(Str255 field, Str25 nodeText) {
   TFlagList entryUserFlags;
   // The leading comma goes, whatever character stands there.
   flagPart.Erase(0, 1);
-  SplitInto(flagPart, entryFlags);
+  // An empty ordinary flag is always valid, matches no redundancy or
+  // duplicate and is dropped by the rebuild, so it is not stored at all:
+  // that keeps a long run of commas from pushing real flags off the list.
+  while (!flagPart.Empty() && entryFlags.Count < kMaxEntryFlags) {
+    TFlag flag = CutField(flagPart);
+    if (!flag.Empty()) entryFlags.Slots[entryFlags.Count++] = flag;
+  }
 
   for (std::size_t i = 0; i < entryFlags.Count; ++i) {
     TFlag& flag = entryFlags.Slots[i];
@@ -123,15 +123,17 @@ Str255 CheckFlags(Str255 field, Str25 nodeText) {
     flag = "";
   }
 
-  SplitInto(userPart, entryUserFlags);
-  for (std::size_t i = 0; i < entryUserFlags.Count; ++i) {
-    TFlag& flag = entryUserFlags.Slots[i];
+  // User flags are tested as they are taken off, in field order, and only
+  // valid ones are kept: every invalid one (empty ones too) is reported
+  // however many there are.
+  while (!userPart.Empty() && entryUserFlags.Count < kMaxEntryFlags) {
+    TFlag flag = CutField(userPart);
     if (MatchesAny(flag, CheckTables.ValidUserFlags, CheckTables.ValidUserFlagCount)) {
+      entryUserFlags.Slots[entryUserFlags.Count++] = flag;
       continue;
     }
     ++counts.UserFlagErrors;
     WriteFinding("# ", {"ERROR  : invalid user flag ", flag, " for ", nodeText});
-    flag = "";
   }
 
   for (std::size_t i = 0; i < entryFlags.Count; ++i) {

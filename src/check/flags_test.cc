@@ -201,16 +201,18 @@ TEST_F(CheckFlagsTest, ResultLosesItsEndBeyond255) {
 
 TEST_F(CheckFlagsTest, FieldsOfCommasOnlyStayWithinTheLists) {
   Run({"254 empty flags", kXaCm, std::string(255, ','), "", {}, {}, ""});
+  Run({"a flag behind 240 empty ones is kept", kXaCm, std::string(241, ',') + "xa,CM",
+       ",XA,CM", {}, {}, "Case=2"});
 
-  // 252 empty user flags: only the first 200 are held, and reported.
+  // 252 empty user flags: every one is reported and counted.
   LoadTables(kXaCm);
   Begin();
   Str255 got = CheckFlags(Str255(",U," + std::string(252, ',')), Str25(kNode));
   Collect();
   EXPECT_EQ("", got.View());
-  EXPECT_EQ(200, SegmentCounts.UserFlagErrors);
-  ASSERT_EQ(200u, console_.size());
-  ASSERT_EQ(200u, report_.size());
+  EXPECT_EQ(252, SegmentCounts.UserFlagErrors);
+  ASSERT_EQ(252u, console_.size());
+  ASSERT_EQ(252u, report_.size());
   EXPECT_EQ("# ERROR  : invalid user flag  for 2:200/1", console_.back());
   EXPECT_EQ(" ERROR  : invalid user flag  for 2:200/1", report_.back());
 }
