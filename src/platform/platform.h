@@ -96,9 +96,11 @@ char DirSeparator();
 // matching without regard to a-z case. Hidden files (a name beginning with
 // "." on POSIX), directories and other non-plain files are never found.
 // Matches are ordered by name (a-z upper-cased, then byte by byte); name gets
-// the last one, without directory. Returns 0, or kFileNotFound when nothing
+// the last one, without directory. Names that also match the non-empty
+// mask exclude are passed over. Returns 0, or kFileNotFound when nothing
 // matches, or the error of reading the directory.
-std::int32_t FindLastFile(std::string_view pattern, Str255& name);
+std::int32_t FindLastFile(std::string_view pattern, Str255& name,
+                          std::string_view exclude = {});
 
 // Value of an environment variable, the name compared without regard to
 // a-z case; empty when it is not set.

@@ -315,13 +315,15 @@ std::int32_t ChangeDir(std::string_view path) {
 
 char DirSeparator() { return '/'; }
 
-std::int32_t FindLastFile(std::string_view pattern, Str255& name) {
+std::int32_t FindLastFile(std::string_view pattern, Str255& name,
+                          std::string_view exclude) {
   std::size_t slash = pattern.rfind('/');
   CPath dir(slash == std::string_view::npos ? std::string_view(".")
             : slash == 0                    ? std::string_view("/")
                                             : pattern.substr(0, slash));
   CPath mask(slash == std::string_view::npos ? pattern : pattern.substr(slash + 1));
-  if (!dir.ok || !mask.ok) return kFilenameTooLong;
+  CPath skip(exclude);
+  if (!dir.ok || !mask.ok || !skip.ok) return kFilenameTooLong;
   DIR* d = opendir(dir.text);
   // The directory itself is missing here, which is a missing path.
   if (d == nullptr) return errno == ENOENT ? kPathNotFound : LastError();
@@ -333,6 +335,7 @@ std::int32_t FindLastFile(std::string_view pattern, Str255& name) {
     const char* n = entry->d_name;
     if (n[0] == '.' || std::strlen(n) > Str255::kCapacity) continue;
     if (!MatchName(n, mask.text)) continue;
+    if (skip.text[0] != '\0' && MatchName(n, skip.text)) continue;
     std::snprintf(full, sizeof full, "%s/%s", dir.text, n);
     struct stat st;
     if (stat(full, &st) != 0 || !S_ISREG(st.st_mode)) continue;

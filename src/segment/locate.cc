@@ -75,14 +75,18 @@ Str255 LocateSegmentFile(std::string_view inbound, std::string_view segmentFile)
   // a capital A marks an archive.
   std::size_t dot = name.Find('.');
   std::size_t tested = dot == Str255::npos ? 0 : dot + 1;
-  if (tested < name.Length() && name[tested] == 'A' && !UnpackArchive(inbound, name))
-    return Str255();
+  bool archivePattern = tested < name.Length() && name[tested] == 'A';
+  if (archivePattern && !UnpackArchive(inbound, name)) return Str255();
   Str255 pattern = path;
   dot = name.Find('.');
   if (dot != Str255::npos) pattern += name.View().substr(0, dot + 1);
   pattern += '*';
   Str255 found;
-  if (platform::FindLastFile(pattern, found) != 0) return Str255();
+  // An older archive left beside the unpacked segment also matches, and
+  // sorts after it (NET999.A11 after NET999.118): taken as the segment, it
+  // would be rewritten line by line and lost.
+  if (platform::FindLastFile(pattern, found, archivePattern ? segmentFile : "") != 0)
+    return Str255();
   path += found;
   return path;
 }

@@ -1,6 +1,7 @@
 ; Both segments arrive as tar archives; the second archive's name holds
 ; shell syntax, which must reach tar as a plain name. Only the first
-; placeholder is replaced, in any letter case.
+; placeholder is replaced, in any letter case. Of two archives only the
+; last is unpacked; the other is kept and never taken for the segment.
 ZONE 9
 INBOUND in
 UNCOMPRESS tar -xmf %file% && echo unpacked %FILE%
