@@ -35,7 +35,7 @@ struct CPath {
   bool ok;
   explicit CPath(std::string_view s) : ok(s.size() < sizeof text) {
     std::size_t n = ok ? s.size() : 0;
-    std::memcpy(text, s.data(), n);
+    if (n > 0) std::memcpy(text, s.data(), n);  // an empty view may have no data
     text[n] = '\0';
   }
 };

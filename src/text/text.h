@@ -32,14 +32,14 @@ class ShortString {
   // Keeps the first N characters of s. s may overlap this string.
   void Assign(std::string_view s) {
     std::size_t n = s.size() < N ? s.size() : N;
-    std::memmove(chars_, s.data(), n);
+    if (n > 0) std::memmove(chars_, s.data(), n);  // an empty view may hold no pointer
     len_ = static_cast<std::uint8_t>(n);
   }
   // Appends what still fits; the rest of s is lost.
   void Append(std::string_view s) {
     std::size_t room = N - len_;
     std::size_t n = s.size() < room ? s.size() : room;
-    std::memmove(chars_ + len_, s.data(), n);
+    if (n > 0) std::memmove(chars_ + len_, s.data(), n);
     len_ = static_cast<std::uint8_t>(len_ + n);
   }
   void Append(char c) {

@@ -25,6 +25,10 @@ TEST(ShortString, AppendStopsAtCapacityAndKeepsNul) {
   EXPECT_EQ("abcde", s.View());
   s += 'x';
   EXPECT_EQ("abcde", s.View());
+  s = std::string_view();  // a view without data
+  EXPECT_EQ("", s.View());
+  s += std::string_view();
+  EXPECT_EQ("", s.View());
   Str255 withNul(std::string_view("a\0b", 3));
   EXPECT_EQ(3u, withNul.Length());
   Str255 full(std::string(300, 'x'));
