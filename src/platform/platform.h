@@ -83,6 +83,10 @@ std::int32_t Erase(std::string_view path);
 // target is replaced.
 std::int32_t Rename(std::string_view from, std::string_view to);
 
+// True when both paths name one existing file (through any links or other
+// spellings of the path).
+bool SameFile(std::string_view a, std::string_view b);
+
 // The current directory, without a trailing separator unless it is a root.
 std::int32_t GetCurrentDir(Str255& dir);
 // Makes path current; the empty path changes nothing and succeeds.

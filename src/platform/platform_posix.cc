@@ -294,6 +294,13 @@ std::int32_t Rename(std::string_view from, std::string_view to) {
   return LastError(errno == ENOENT ? t.text : nullptr);
 }
 
+bool SameFile(std::string_view a, std::string_view b) {
+  CPath pa(a), pb(b);
+  struct stat sa, sb;
+  return pa.ok && pb.ok && stat(pa.text, &sa) == 0 && stat(pb.text, &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 std::int32_t GetCurrentDir(Str255& dir) {
   char buffer[4096];
   if (getcwd(buffer, sizeof buffer) == nullptr) return LastError();

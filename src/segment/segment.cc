@@ -169,7 +169,12 @@ void ProcessSegment(Str255 inbound, Str13 segmentFile, Str13 reportFile, Str24 n
     if (touch) PutBack(newSegment, path);
     return;
   }
-  if (CheckIoResult(CreateText(ReportText, reportFile)) != 0) {
+  // A report named like the segment would be written into the segment
+  // itself and destroy it: the file is in use, as a system that locks open
+  // files would say.
+  if (CheckIoResult(platform::SameFile(reportFile, path)
+                        ? platform::kSharingViolation
+                        : CreateText(ReportText, reportFile)) != 0) {
     ConsoleLine({"! Unable to create ", reportFile, " - error ", IntToStr(LastIoResult)});
     MustClose(source);
     if (touch) PutBack(newSegment, path);

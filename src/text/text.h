@@ -48,7 +48,9 @@ class ShortString {
   ShortString& operator+=(std::string_view s) { Append(s); return *this; }
   ShortString& operator+=(char c) { Append(c); return *this; }
 
-  std::string_view View() const { return {chars_, len_}; }
+  // The bound is always met; stating it lets the compiler see that copies
+  // out of a smaller string stay inside it.
+  std::string_view View() const { return {chars_, len_ < N ? len_ : N}; }
   operator std::string_view() const { return View(); }  // NOLINT
   std::size_t Length() const { return len_; }
   bool Empty() const { return len_ == 0; }
