@@ -42,21 +42,22 @@ bool Fill(TextFile& file) {
   return got != 0;
 }
 
-}  // namespace
-
-std::int32_t OpenText(TextFile& file, std::string_view path) {
+void Reset(TextFile& file, std::string_view path) {
   file.name = path;
   file.pos = file.fill = 0;
   file.ended = false;
   file.pendingError = 0;
+}
+
+}  // namespace
+
+std::int32_t OpenText(TextFile& file, std::string_view path) {
+  Reset(file, path);
   return platform::OpenRead(path, file.handle);
 }
 
 std::int32_t CreateText(TextFile& file, std::string_view path) {
-  file.name = path;
-  file.pos = file.fill = 0;
-  file.ended = false;
-  file.pendingError = 0;
+  Reset(file, path);
   return platform::Create(path, file.handle);
 }
 
