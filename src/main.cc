@@ -1,4 +1,5 @@
 #include "platform/platform.h"
+#include "run/io.h"
 #include "run/run.h"
 
 int main(int argc, char** argv) {

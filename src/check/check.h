@@ -1,16 +1,87 @@
 // Entry and flags checks: every finding on one entry line repaired or
 // reported, with its message pair (console, then report file) and counter.
+// The checks work only on what they are given: the line, the check tables
+// and the state of the segment being checked; where the findings end up is
+// the caller's business.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
+#include "tables/tables.h"
 #include "text/text.h"
 
+// Eleven counters, in this order.
+struct TErrorCounters {
+  std::int32_t PrefixErrors = 0;
+  std::int32_t PvtPhoneErrors = 0;
+  std::int32_t PhoneErrors = 0;
+  std::int32_t BaudErrors = 0;
+  std::int32_t FlagErrors = 0;
+  std::int32_t UserFlagErrors = 0;
+  std::int32_t RedundantFlags = 0;
+  std::int32_t DuplicateFlags = 0;
+  std::int32_t CaseConversions = 0;
+  std::int32_t TailCommaEntries = 0;
+  std::int32_t SpaceEntries = 0;
+};
+
+// How the counters are printed: the segment summary's label (after "> " on
+// the console, one blank in the report) and the final report's label, in
+// the order both print them (spaces before tail commas).
+struct TCounterRow {
+  std::string_view SummaryLabel;
+  std::string_view TotalLabel;
+  std::int32_t TErrorCounters::*Counter;
+};
+
+inline constexpr TCounterRow kCounterRows[] = {
+    {"Prefix errors           : ", "* Total prefix errors           : ", &TErrorCounters::PrefixErrors},
+    {"Pvt/phone errors        : ", "* Total pvt/phone errors        : ", &TErrorCounters::PvtPhoneErrors},
+    {"Phonenumber errors      : ", "* Total phonenumber errors      : ", &TErrorCounters::PhoneErrors},
+    {"Baudrate errors         : ", "* Total baudrate errors         : ", &TErrorCounters::BaudErrors},
+    {"Flag errors             : ", "* Total flag errors             : ", &TErrorCounters::FlagErrors},
+    {"User flag errors        : ", "* Total user flag errors        : ", &TErrorCounters::UserFlagErrors},
+    {"Redundant flags         : ", "* Total redundant flags         : ", &TErrorCounters::RedundantFlags},
+    {"Duplicate flags         : ", "* Total duplicate flags         : ", &TErrorCounters::DuplicateFlags},
+    {"Case conversions        : ", "* Total case conversions        : ", &TErrorCounters::CaseConversions},
+    {"Entries with spaces     : ", "* Total entries with spaces     : ", &TErrorCounters::SpaceEntries},
+    {"Entries with tail commas: ", "* Total entries with tail commas: ", &TErrorCounters::TailCommaEntries},
+};
+
+// Adds every counter of from to the same counter of to.
+inline void AddCounts(TErrorCounters& to, const TErrorCounters& from) {
+  for (const TCounterRow& row : kCounterRows) to.*row.Counter += from.*row.Counter;
+}
+
+// Where findings go. The segment run writes them to the console and the
+// report file; tests collect them.
+class TFindingSink {
+ public:
+  // One finding as its two lines, without line ends: the console form
+  // (beginning "# ", or "= " for a remark) and the report form (beginning
+  // with one blank).
+  virtual void Finding(std::string_view consoleLine, std::string_view reportLine) = 0;
+
+ protected:
+  ~TFindingSink() = default;
+};
+
+// What the checks of one segment read and change from line to line.
+struct TSegmentState {
+  TErrorCounters Counts;
+  // Zone and net in force: set from the control file at the start of the
+  // segment, changed by Zone, Region and Host lines.
+  std::int32_t CurrentZone = 0;
+  std::int32_t CurrentNet = 0;
+  TFindingSink* Findings = nullptr;
+};
+
 // The line to write in place of an entry line, or the empty text when the
-// entry is removed. Reads and changes CurrentZone and CurrentNet, counts in
-// SegmentCounts, writes messages to the console and ReportText.
-Str255 CheckEntry(Str255 line);
+// entry is removed. Reports to state.Findings and counts in state.Counts.
+Str255 CheckEntry(std::string_view line, TSegmentState& state, const TCheckTables& tables);
 
 // False for an invalid phone (the empty one included); a valid unpublished
 // one, in any letter case, is rewritten as "-Unpublished-".
@@ -21,15 +92,25 @@ Str255 Capitalise(std::string_view text);
 
 // The flags field (empty or beginning with a comma) converted, tested and
 // rebuilt; nodeText only goes into messages.
-Str255 CheckFlags(Str255 field, Str25 nodeText);
+Str255 CheckFlags(std::string_view field, std::string_view nodeText, TSegmentState& state,
+                  const TCheckTables& tables);
 
 // One finding as its pair of lines: on the console consoleMark ("# ", or
-// "= " for a remark) followed by the parts, in ReportText one blank followed
-// by the same parts. Both writes are unchecked.
-void WriteFinding(std::string_view consoleMark,
+// "= " for a remark) followed by the parts, in the report one blank followed
+// by the same parts.
+void WriteFinding(TSegmentState& state, std::string_view consoleMark,
                   std::initializer_list<std::string_view> parts);
 
-// Whether flag matches pattern; letters of flag compared with ordinary
-// pattern characters are upper-cased, each change counted as a case
-// conversion.
-bool MatchFlag(TFlag& flag, const TFlag& pattern);
+// What matching a flag against a pattern found. Nothing is changed: the
+// caller upper-cases the letters of the first Compared positions that stand
+// against ordinary pattern characters (UpCaseCompared), which is what
+// Conversions counts.
+struct TFlagMatch {
+  bool Match = false;
+  std::size_t Compared = 0;
+  std::int32_t Conversions = 0;
+};
+TFlagMatch MatchFlag(std::string_view flag, std::string_view pattern);
+// Applies the case conversions of a match to flag (of the same length as
+// the flag matched).
+void UpCaseCompared(char* flag, std::string_view pattern, std::size_t compared);

@@ -1,24 +1,18 @@
 // What the entry and flags tests share: check tables built from a short
-// description, a report file in a fresh directory, the console captured, and
-// the counters shown as text so a table of cases can state them.
+// description, the findings collected as the console and the report would
+// get them, and the counters shown as text so a table of cases can state
+// them.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "check/check.h"
-#include "platform/platform.h"
-#include "run/run.h"
-#include "segment/segment.h"
 #include "tables/tables.h"
 
 // Only what a case needs; everything else stays empty.
@@ -29,9 +23,8 @@ struct Tables {
   std::int32_t baudDefault = 9600;
 };
 
-inline void LoadTables(const Tables& t) {
-  CheckTables = TCheckTables();
-  TCheckTables& c = CheckTables;
+inline void FillTables(const Tables& t, TCheckTables& c) {
+  c = TCheckTables();
   c.BaudDefault = t.baudDefault;
   for (std::int32_t rate : t.baud) c.BaudRates[c.BaudRateCount++] = rate;
   for (const std::string& s : t.flags) c.ValidFlags[c.ValidFlagCount++] = s;
@@ -44,6 +37,7 @@ inline void LoadTables(const Tables& t) {
   for (const auto& [flag, redundant] : t.redundant) {
     c.Redundancies[c.RedundancyCount++] = {TFlag(flag), TFlag(redundant)};
   }
+  PrepareCheckTables(c);
 }
 
 // Non-zero counters by short name, in record order: "Phone=1 PvtPhone=1"
@@ -73,71 +67,41 @@ inline std::vector<std::string> ReportForms(const std::vector<std::string>& cons
   return report;
 }
 
-// Each test gets a directory of its own for the report file. Begin() zeroes
-// the counters, creates the report and starts capturing the console;
-// Collect() ends both and splits what was written into lines. A table of
-// cases calls the two around each case.
+// Keeps every finding's two lines.
+class CollectedFindings final : public TFindingSink {
+ public:
+  void Finding(std::string_view consoleLine, std::string_view reportLine) override {
+    console.emplace_back(consoleLine);
+    report.emplace_back(reportLine);
+  }
+  std::vector<std::string> console, report;
+};
+
+// Begin() zeroes the counters and the findings, LoadTables() fills the
+// tables; a table of cases calls them around each case and reads console_,
+// report_ and state_ afterwards.
 class CheckTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "listward_check_XXXXXX").string();
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    dir_ = pattern;
-    reportPath_ = dir_ + "/report.txt";
-  }
-
-  void TearDown() override {
-    if (capturing_) Collect();
-    if (HasFailure()) {
-      std::cerr << "test data kept in " << dir_ << "\n";
-    } else {
-      std::filesystem::remove_all(dir_);
-    }
-  }
+  void LoadTables(const Tables& t) { FillTables(t, *tables_); }
 
   void Begin() {
-    SegmentCounts = TErrorCounters();
-    ASSERT_EQ(0, CreateText(ReportText, reportPath_));
-    platform::ConsoleFlush();
-    testing::internal::CaptureStdout();
-    capturing_ = true;
+    state_.Counts = TErrorCounters();
+    findings_ = CollectedFindings();
+    state_.Findings = &findings_;
   }
 
   void Collect() {
-    platform::ConsoleFlush();
-    std::string out = testing::internal::GetCapturedStdout();
-    capturing_ = false;
-    CloseText(ReportText);
-    console_ = SplitLines(out, "\n");
-    std::ifstream in(reportPath_, std::ios::binary);
-    std::string report((std::istreambuf_iterator<char>(in)), {});
-    report_ = SplitLines(report, "\r\n");
+    console_ = findings_.console;
+    report_ = findings_.report;
   }
 
+  const TCheckTables& tables() const { return *tables_; }
+
+  TSegmentState state_;
   std::vector<std::string> console_;
   std::vector<std::string> report_;
 
  private:
-  // Every line must end with end; a missing end shows as a last line
-  // marked "<unterminated>".
-  static std::vector<std::string> SplitLines(const std::string& text,
-                                             const std::string& end) {
-    std::vector<std::string> lines;
-    std::size_t from = 0;
-    while (from < text.size()) {
-      std::size_t at = text.find(end, from);
-      if (at == std::string::npos) {
-        lines.push_back("<unterminated>" + text.substr(from));
-        break;
-      }
-      lines.push_back(text.substr(from, at - from));
-      from = at + end.size();
-    }
-    return lines;
-  }
-
-  std::string dir_;
-  std::string reportPath_;
-  bool capturing_ = false;
+  std::unique_ptr<TCheckTables> tables_ = std::make_unique<TCheckTables>();
+  CollectedFindings findings_;
 };

@@ -1,9 +1,9 @@
+// The entry checker: one entry line taken apart, repaired and rebuilt.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "check/check.h"
-#include "run/run.h"
-#include "segment/segment.h"
 #include "tables/tables.h"
 
 namespace {
@@ -12,50 +12,175 @@ constexpr std::string_view kUnpublished = "-Unpublished-";
 // MAKENL refuses longer entry lines.
 constexpr std::size_t kMaxEntryLength = 157;
 
+// CutField on a view: the text before the first comma; rest keeps what
+// follows that comma, or becomes empty.
+std::string_view NextField(std::string_view& rest) {
+  std::size_t comma = rest.find(',');
+  std::string_view field = rest.substr(0, comma);
+  rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  return field;
+}
+
+// The fields of an entry while it is checked. The texts are views into the
+// line being checked, or into constants once repaired.
+struct TEntry {
+  Str10 prefix;
+  std::string_view number, name, location, sysOp, phone;
+  std::string_view baudText;
+  std::int32_t baud = 0;
+  Str25 node;
+};
+
+// Every space goes, inside fields too; then the commas at the end.
+void RemoveSpacesAndTailCommas(Str255& line, bool& hadSpaces, bool& hadTailCommas) {
+  std::size_t at = line.Find(' ');
+  hadSpaces = at != Str255::npos;
+  if (hadSpaces) {
+    std::size_t kept = at;
+    for (std::size_t i = at; i < line.Length(); ++i)
+      if (line[i] != ' ') line[kept++] = line[i];
+    line.Truncate(kept);
+  }
+  hadTailCommas = line.Last() == ',';
+  std::size_t length = line.Length();
+  while (length > 0 && line[length - 1] == ',') --length;
+  line.Truncate(length);
+}
+
+Str10 CapitalisedPrefix(std::string_view field) {
+  Str10 prefix(field);
+  if (prefix.Empty()) return prefix;
+  prefix[0] = UpChar(prefix[0]);
+  for (std::size_t i = 1; i < prefix.Length(); ++i) prefix[i] = char(prefix[i] | 0x20);
+  return prefix;
+}
+
 bool IsAcceptedPrefix(std::string_view prefix) {
   return prefix.empty() || prefix == "Zone" || prefix == "Region" ||
          prefix == "Host" || prefix == "Hub" || prefix == "Pvt" ||
          prefix == "Hold" || prefix == "Down";
 }
 
-bool IsListedSysOp(std::string_view sysOp) {
-  Str255 wanted = UpStr(sysOp);
-  for (int i = 0; i < CheckTables.DelEntryCount; ++i) {
-    if (UpStr(CheckTables.DelEntries[i]) == wanted.View()) return true;
+Str25 NodeText(std::int32_t zone, std::string_view net, std::string_view number) {
+  Str25 node = IntToStr(zone);
+  node += ':';
+  node += net;
+  node += '/';
+  node += number;
+  return node;
+}
+
+// The node text, and the zone or net a Zone, Region or Host line sets; an
+// unknown prefix is reported and dropped.
+void CheckPrefix(TEntry& e, TSegmentState& state) {
+  if (e.prefix == "Zone") {
+    state.CurrentZone = StrToInt(e.number);
+    e.node = e.number;
+    e.node += ':';
+    e.node += e.number;
+    e.node += "/0";
+    return;
   }
+  if (e.prefix == "Region" || e.prefix == "Host") {
+    state.CurrentNet = StrToInt(e.number);
+    e.node = NodeText(state.CurrentZone, e.number, "0");
+    return;
+  }
+  e.node = NodeText(state.CurrentZone, IntToStr(state.CurrentNet), e.number);
+  if (IsAcceptedPrefix(e.prefix)) return;
+  WriteFinding(state, "# ", {"ERROR  : unknown prefix \"", e.prefix, "\" for ", e.node, "!"});
+  e.prefix = "";
+  ++state.Counts.PrefixErrors;
+}
+
+bool IsListedSysOp(std::string_view sysOp, const TCheckTables& tables) {
+  for (int i = 0; i < tables.DelEntryCount; ++i)
+    if (EqualIgnoringCase(tables.DelEntries[i].View(), sysOp)) return true;
   return false;
 }
 
-bool IsValidBaudRate(std::int32_t value) {
+// CheckPhoneNumber on a view: a valid unpublished phone becomes the view of
+// its normal form.
+bool IsValidPhone(std::string_view& phone) {
+  if (phone.empty()) return false;
+  if (phone[0] == '-') {
+    if (!EqualIgnoringCase(phone, kUnpublished)) return false;
+    phone = kUnpublished;
+    return true;
+  }
+  if (phone.substr(0, 3) == "000") return false;
+  for (char c : phone) {
+    if (c != '-' && (c < '0' || c > '9')) return false;
+  }
+  return true;
+}
+
+void CheckPhoneAndPvt(TEntry& e, TSegmentState& state) {
+  if (!IsValidPhone(e.phone)) {
+    WriteFinding(state, "# ", {"WARNING: invalid phonenumber \"", e.phone, "\" for ", e.node});
+    e.phone = kUnpublished;
+    if (e.prefix.Empty()) e.prefix = "Pvt";
+    ++state.Counts.PhoneErrors;
+  }
+  if (e.phone == kUnpublished && e.prefix.Empty()) {
+    WriteFinding(state, "# ",
+                 {"WARNING: unpublished phonenumber with empty instead of Pvt prefix for ",
+                  e.node});
+    e.prefix = "Pvt";
+    ++state.Counts.PvtPhoneErrors;
+  }
+  if (e.prefix == "Pvt" && e.phone != kUnpublished) {
+    WriteFinding(state, "# ",
+                 {"WARNING: Pvt prefix should have unpublished phonenumber for ", e.node});
+    e.phone = kUnpublished;
+    ++state.Counts.PvtPhoneErrors;
+  }
+}
+
+void CheckBaudRate(TEntry& e, TSegmentState& state, const TCheckTables& tables) {
+  e.baud = StrToInt(e.baudText);
   // Unfilled slots hold 0 and are searched too, so 0 passes whenever the
   // table has fewer than twelve rates.
-  for (std::int32_t rate : CheckTables.BaudRates) {
-    if (rate == value) return true;
-  }
-  return false;
+  for (std::int32_t rate : tables.BaudRates)
+    if (rate == e.baud) return;
+  WriteFinding(state, "# ", {"WARNING: invalid baudrate ", e.baudText, " for ", e.node});
+  e.baud = tables.BaudDefault;
+  ++state.Counts.BaudErrors;
 }
 
 // Shortens text by up to excess characters from its end, always keeping its
 // first character, and returns what is left of the excess.
-std::size_t ShortenKeepingFirst(Str255& text, std::size_t excess) {
-  if (text.Length() > excess) {
-    text.Truncate(text.Length() - excess);
+std::size_t ShortenKeepingFirst(std::string_view& text, std::size_t excess) {
+  if (text.size() > excess) {
+    text.remove_suffix(excess);
     return 0;
   }
-  std::size_t removed = text.Empty() ? 0 : text.Length() - 1;
-  text.Truncate(1);
+  std::size_t removed = text.empty() ? 0 : text.size() - 1;
+  text = text.substr(0, 1);
   return excess - removed;
 }
 
-}  // namespace
-
-void WriteFinding(std::string_view consoleMark,
-                  std::initializer_list<std::string_view> parts) {
-  ConsoleText(consoleMark);
-  ConsoleLine(parts);
-  MustWriteText(ReportText, " ");
-  MustWriteLine(ReportText, parts);
+// MAKENL's limit: name first, then location, then the flags give way.
+void CutTo157(TEntry& e, std::string_view baudOut, Str255& flags, TSegmentState& state,
+              const TCheckTables& tables) {
+  // Six commas separate the seven fields in front of the flags text.
+  std::size_t length = e.prefix.Length() + e.number.size() + e.name.size() +
+                       e.location.size() + e.sysOp.size() + e.phone.size() +
+                       baudOut.size() + flags.Length() + 6;
+  if (length <= kMaxEntryLength) return;
+  WriteFinding(state, "# ", {"WARNING: entry for ", e.node, " of ",
+                             IntToStr(std::int32_t(length)), " chars cut to 157 for MAKENL"});
+  std::size_t excess = length - kMaxEntryLength;
+  excess = ShortenKeepingFirst(e.name, excess);
+  if (excess > 0) excess = ShortenKeepingFirst(e.location, excess);
+  if (excess == 0) return;
+  WriteFinding(state, "= ", {"BEWARE: cut ", IntToStr(std::int32_t(excess)),
+                             " chars from Flags as well!"});
+  flags.Truncate(excess < flags.Length() ? flags.Length() - excess : 0);
+  flags = CheckFlags(flags, e.node, state, tables);
 }
+
+}  // namespace
 
 Str255 Capitalise(std::string_view text) {
   Str255 out(text);
@@ -66,129 +191,57 @@ Str255 Capitalise(std::string_view text) {
 }
 
 bool CheckPhoneNumber(Str255& phone) {
-  if (phone.Empty()) return false;
-  if (phone[0] == '-') {
-    if (UpStr(phone) != "-UNPUBLISHED-") return false;
-    phone = kUnpublished;
-    return true;
-  }
-  if (phone.View().substr(0, 3) == "000") return false;
-  for (char c : phone.View()) {
-    if (c != '-' && (c < '0' || c > '9')) return false;
-  }
-  return true;
+  std::string_view view = phone.View();
+  bool valid = IsValidPhone(view);
+  if (valid) phone = view;
+  return valid;
 }
 
-Str255 CheckEntry(Str255 line) {
-  TErrorCounters& counts = SegmentCounts;
+Str255 CheckEntry(std::string_view text, TSegmentState& state, const TCheckTables& tables) {
+  Str255 line(text);
+  bool hadSpaces, hadTailCommas;
+  RemoveSpacesAndTailCommas(line, hadSpaces, hadTailCommas);
 
-  bool hadSpaces = false;
-  for (std::size_t i = line.Find(' '); i != Str255::npos; i = line.Find(' ', i)) {
-    line.Erase(i, 1);
-    hadSpaces = true;
-  }
-  bool hadTailCommas = line.Last() == ',';
-  while (line.Last() == ',') line.Truncate(line.Length() - 1);
-
-  Str10 prefix = Capitalise(CutField(line));
-  Str5 number = CutField(line);
-
-  Str25 node = IntToStr(CurrentZone);
-  node += ':';
-  node += IntToStr(CurrentNet);
-  node += '/';
-  node += number;
-
-  if (prefix == "Zone") {
-    CurrentZone = StrToInt(number);
-    node = number;
-    node += ':';
-    node += number;
-    node += "/0";
-  } else if (prefix == "Region" || prefix == "Host") {
-    CurrentNet = StrToInt(number);
-    node = IntToStr(CurrentZone);
-    node += ':';
-    node += number;
-    node += "/0";
-  } else if (!IsAcceptedPrefix(prefix)) {
-    WriteFinding("# ", {"ERROR  : unknown prefix \"", prefix, "\" for ", node, "!"});
-    prefix = "";
-    ++counts.PrefixErrors;
-  }
+  TEntry e;
+  std::string_view rest = line.View();
+  e.prefix = CapitalisedPrefix(NextField(rest));
+  e.number = NextField(rest).substr(0, Str5::kCapacity);
+  CheckPrefix(e, state);
   if (hadSpaces) {
-    WriteFinding("# ", {"WARNING: space(s) removed for ", node, "!"});
-    ++counts.SpaceEntries;
+    WriteFinding(state, "# ", {"WARNING: space(s) removed for ", e.node, "!"});
+    ++state.Counts.SpaceEntries;
   }
   if (hadTailCommas) {
-    WriteFinding("# ", {"WARNING: tail comma(s) removed for ", node, "!"});
-    ++counts.TailCommaEntries;
+    WriteFinding(state, "# ", {"WARNING: tail comma(s) removed for ", e.node, "!"});
+    ++state.Counts.TailCommaEntries;
   }
 
-  Str255 name = CutField(line);
-  Str255 location = CutField(line);
-  Str255 sysOp = CutField(line);
-
-  if (IsListedSysOp(sysOp)) {
-    WriteFinding("# ", {"WARNING: entry for ", node, ", SysOp ", sysOp, ", removed."});
+  e.name = NextField(rest);
+  e.location = NextField(rest);
+  e.sysOp = NextField(rest);
+  if (IsListedSysOp(e.sysOp, tables)) {
+    WriteFinding(state, "# ", {"WARNING: entry for ", e.node, ", SysOp ", e.sysOp, ", removed."});
     return Str255();
   }
 
-  Str255 phone = CutField(line);
-  if (!CheckPhoneNumber(phone)) {
-    WriteFinding("# ", {"WARNING: invalid phonenumber \"", phone, "\" for ", node});
-    phone = kUnpublished;
-    if (prefix.Empty()) prefix = "Pvt";
-    ++counts.PhoneErrors;
-  }
-  if (phone == kUnpublished && prefix.Empty()) {
-    WriteFinding("# ", {"WARNING: unpublished phonenumber with empty instead of Pvt prefix for ",
-                        node});
-    prefix = "Pvt";
-    ++counts.PvtPhoneErrors;
-  }
-  if (prefix == "Pvt" && phone != kUnpublished) {
-    WriteFinding("# ", {"WARNING: Pvt prefix should have unpublished phonenumber for ", node});
-    phone = kUnpublished;
-    ++counts.PvtPhoneErrors;
-  }
+  e.phone = NextField(rest);
+  CheckPhoneAndPvt(e, state);
+  bool flagsFollow = rest.find(',') != std::string_view::npos;
+  e.baudText = NextField(rest).substr(0, Str10::kCapacity);
+  CheckBaudRate(e, state, tables);
+  Str11 baudOut = IntToStr(e.baud);
 
-  Str10 baudText = CutField(line);
-  std::int32_t baud = StrToInt(baudText);
-  if (!IsValidBaudRate(baud)) {
-    WriteFinding("# ", {"WARNING: invalid baudrate ", baudText, " for ", node});
-    baud = CheckTables.BaudDefault;
-    ++counts.BaudErrors;
-  }
-  Str11 baudOut = IntToStr(baud);
+  // The flags field is the rest with the comma that ended the baud rate in
+  // front of it; a line that ended with the baud rate hands on a lone comma.
+  std::string_view field = flagsFollow ? std::string_view(rest.data() - 1, rest.size() + 1)
+                                       : std::string_view(",");
+  Str255 flags = CheckFlags(field, e.node, state, tables);
+  CutTo157(e, baudOut, flags, state, tables);
 
-  Str255 flagsField = ",";
-  flagsField += line;
-  Str255 flags = CheckFlags(flagsField, node);
-
-  // Six commas separate the seven fields in front of the flags text.
-  std::size_t length = prefix.Length() + number.Length() + name.Length() +
-                       location.Length() + sysOp.Length() + phone.Length() +
-                       baudOut.Length() + flags.Length() + 6;
-  if (length > kMaxEntryLength) {
-    WriteFinding("# ", {"WARNING: entry for ", node, " of ",
-                        IntToStr(std::int32_t(length)), " chars cut to 157 for MAKENL"});
-    std::size_t excess = length - kMaxEntryLength;
-    excess = ShortenKeepingFirst(name, excess);
-    if (excess > 0) excess = ShortenKeepingFirst(location, excess);
-    if (excess > 0) {
-      WriteFinding("= ", {"BEWARE: cut ", IntToStr(std::int32_t(excess)),
-                          " chars from Flags as well!"});
-      flags.Truncate(excess < flags.Length() ? flags.Length() - excess : 0);
-      flags = CheckFlags(flags, node);
-    }
-  }
-
-  Str255 result = prefix;
-  for (std::string_view field : {number.View(), name.View(), location.View(),
-                                 sysOp.View(), phone.View(), baudOut.View()}) {
+  Str255 result = e.prefix;
+  for (std::string_view part : {e.number, e.name, e.location, e.sysOp, e.phone, baudOut.View()}) {
     result += ',';
-    result += field;
+    result += part;
   }
   result += flags;
   return result;

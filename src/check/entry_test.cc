@@ -27,17 +27,17 @@ class CheckEntryTest : public CheckTest {
   void Run(const EntryCase& c) {
     SCOPED_TRACE(c.what);
     LoadTables(*c.tables);
-    CurrentZone = c.zone;
-    CurrentNet = c.net;
+    state_.CurrentZone = c.zone;
+    state_.CurrentNet = c.net;
     Begin();
-    Str255 got = CheckEntry(Str255(c.line));
+    Str255 got = CheckEntry(c.line, state_, tables());
     Collect();
     EXPECT_EQ(c.want, got.View());
     EXPECT_EQ(c.console, console_);
     EXPECT_EQ(c.report.empty() ? ReportForms(c.console) : c.report, report_);
-    EXPECT_EQ(c.counts, CountsText(SegmentCounts));
-    EXPECT_EQ(c.zoneAfter, CurrentZone);
-    EXPECT_EQ(c.netAfter, CurrentNet);
+    EXPECT_EQ(c.counts, CountsText(state_.Counts));
+    EXPECT_EQ(c.zoneAfter, state_.CurrentZone);
+    EXPECT_EQ(c.netAfter, state_.CurrentNet);
   }
 };
 
@@ -200,13 +200,13 @@ TEST_F(CheckEntryTest, CutTo157) {
 
 TEST_F(CheckEntryTest, ZoneAndNetCarryOverBetweenLines) {
   LoadTables(kBase);
-  CurrentZone = 2;
-  CurrentNet = 200;
+  state_.CurrentZone = 2;
+  state_.CurrentNet = 200;
   Begin();
   for (const char* line :
        {"Zone,3,Z,T,S,1-2,9600", ",5,N,T,S,+1,9600", "Host,2400,H,T,John_Doe,1-2,9600",
         ",7,N,T,S,+1,9600", "Region,30,R,T,S,1-2,9600", ",8,N,T,S,+1,9600"}) {
-    CheckEntry(Str255(line));
+    CheckEntry(line, state_, tables());
   }
   Collect();
   const std::vector<std::string> want = {
@@ -217,9 +217,9 @@ TEST_F(CheckEntryTest, ZoneAndNetCarryOverBetweenLines) {
   };
   EXPECT_EQ(want, console_);
   EXPECT_EQ(ReportForms(want), report_);
-  EXPECT_EQ("Phone=3", CountsText(SegmentCounts));
-  EXPECT_EQ(3, CurrentZone);
-  EXPECT_EQ(30, CurrentNet);
+  EXPECT_EQ("Phone=3", CountsText(state_.Counts));
+  EXPECT_EQ(3, state_.CurrentZone);
+  EXPECT_EQ(30, state_.CurrentNet);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
+// The flags checker: a flags field converted, split into flags and user
+// flags, tested against the tables, cleared of what is invalid, redundant or
+// repeated, and rebuilt.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "check/check.h"
-#include "run/run.h"
-#include "segment/segment.h"
 #include "tables/tables.h"
 
 namespace {
@@ -13,17 +15,71 @@ namespace {
 // field of 255 characters holds at most 128 non-empty flags.
 constexpr std::size_t kMaxEntryFlags = 200;
 
+// One flag of the entry: where it stands in the text it was taken from. A
+// flag that is removed keeps its place with length 0.
+struct TFlagSlot {
+  std::uint8_t pos = 0;
+  std::uint8_t len = 0;
+};
+
+// The flags of one kind (ordinary or user) and the text they stand in; the
+// text is changed only where matching upper-cases a letter.
 struct TFlagList {
-  TFlag Slots[kMaxEntryFlags];
-  std::size_t Count = 0;
+  char* text = nullptr;
+  TFlagSlot slots[kMaxEntryFlags];
+  std::size_t count = 0;
+
+  std::string_view At(std::size_t i) const { return {text + slots[i].pos, slots[i].len}; }
+  void Add(std::size_t pos, std::size_t len) {
+    // A flag holds what a TFlag holds; the rest of a longer one is lost.
+    if (len > TFlag::kCapacity) len = TFlag::kCapacity;
+    slots[count++] = {static_cast<std::uint8_t>(pos), static_cast<std::uint8_t>(len)};
+  }
 };
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsWildcard(char c) { return c == '$' || c == '@' || c == '?' || c == '*'; }
 
-bool MatchesAny(TFlag& flag, const TFlag* patterns, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (MatchFlag(flag, patterns[i])) return true;
+bool HasSmallLetter(std::string_view text) {
+  for (char c : text)
+    if (c >= 'a' && c <= 'z') return true;
+  return false;
+}
+
+// The patterns of one table and their lookup parts.
+struct TPatterns {
+  const TFlag* all;
+  int count;
+  const TTextIndex& plain;
+  const std::uint8_t* wild;
+  int wildCount;
+};
+
+// Whether a pattern of the table accepts the flag at slot i. A flag with
+// small letters is matched pattern by pattern in table order, since every
+// pattern tried up-cases letters (and counts them) until one matches; any
+// other flag cannot change while it is matched, so only whether some pattern
+// accepts it matters.
+bool MatchesAny(TFlagList& list, std::size_t i, const TPatterns& p, TErrorCounters& counts) {
+  std::string_view flag = list.At(i);
+  if (!HasSmallLetter(flag)) {
+    if (FindIndexed(p.plain, HashText(flag, false), [&](int slot) {
+          return EqualIgnoringCase(p.all[slot].View(), flag);
+        }) >= 0)
+      return true;
+    for (int w = 0; w < p.wildCount; ++w)
+      if (MatchFlag(flag, p.all[p.wild[w]].View()).Match) return true;
+    return false;
+  }
+  char* text = list.text + list.slots[i].pos;
+  for (int k = 0; k < p.count; ++k) {
+    TFlagMatch m = MatchFlag(flag, p.all[k].View());
+    if (m.Conversions > 0) {
+      UpCaseCompared(text, p.all[k].View(), m.Compared);
+      counts.CaseConversions += m.Conversions;
+    }
+    if (m.Match) return true;
   }
   return false;
 }
@@ -31,19 +87,19 @@ bool MatchesAny(TFlag& flag, const TFlag* patterns, int count) {
 // Each piece, in table order, is cut out once where it first occurs; a
 // combined flag is one that nothing is left of (V32BV42B with the pieces
 // V32B and V42B, but not V32BV32B).
-bool IsCombinedFlag(const TFlag& flag) {
+bool IsCombinedFlag(std::string_view flag, const TCheckTables& tables) {
   TFlag rest = flag;
-  for (int i = 0; i < CheckTables.CFlagCount; ++i) {
-    const TFlag& piece = CheckTables.CFlags[i];
+  for (int i = 0; i < tables.CFlagCount && !rest.Empty(); ++i) {
+    const TFlag& piece = tables.CFlags[i];
     std::size_t at = rest.Find(piece);
     if (at != TFlag::npos) rest.Erase(at, piece.Length());
   }
   return rest.Empty();
 }
 
-void ApplyConversions(Str255& field) {
-  for (int i = 0; i < CheckTables.ConversionCount; ++i) {
-    const TConversion& conversion = CheckTables.Conversions[i];
+void ApplyConversions(Str255& field, const TCheckTables& tables) {
+  for (int i = 0; i < tables.ConversionCount; ++i) {
+    const TConversion& conversion = tables.Conversions[i];
     std::size_t at = field.Find(conversion.FromText);
     if (at == Str255::npos) continue;
     Str255 converted = field.View().substr(0, at);
@@ -53,129 +109,198 @@ void ApplyConversions(Str255& field) {
   }
 }
 
+// Cuts text at its first ",U" into the ordinary part (left in text) and the
+// user part, without its marker and the comma behind it. A repeated marker
+// leaves only its comma, so its flags join the others.
+void SplitUserPart(Str255& text, Str255& user) {
+  std::size_t marker = text.Find(",U");
+  if (marker == Str255::npos) return;
+  user = text.View().substr(marker);
+  text.Truncate(marker);
+  bool commaBehind = user.Length() > 2 && user[2] == ',';
+  user.Erase(0, commaBehind ? 3 : 2);
+  for (std::size_t at = user.Find(",U"); at != Str255::npos; at = user.Find(",U", at))
+    user.Erase(at + 1, 1);
+}
+
+void TestFlags(TFlagList& flags, std::string_view node, TSegmentState& state,
+               const TCheckTables& tables) {
+  const TPatterns patterns = {tables.ValidFlags, tables.ValidFlagCount, tables.PlainFlags,
+                              tables.WildFlags, tables.WildFlagCount};
+  for (std::size_t i = 0; i < flags.count; ++i) {
+    if (MatchesAny(flags, i, patterns, state.Counts)) continue;
+    if (IsCombinedFlag(flags.At(i), tables)) continue;
+    // The only pair whose forms differ beyond their lead: the console
+    // quotes the flag, the report does not.
+    Str255 console("# ERROR  : invalid flag \"");
+    Str255 report(" ERROR  : invalid flag ");
+    for (Str255* line : {&console, &report}) {
+      *line += flags.At(i);
+      if (line == &console) *line += '"';
+      *line += " for ";
+      *line += node;
+    }
+    state.Findings->Finding(console, report);
+    ++state.Counts.FlagErrors;
+    flags.slots[i].len = 0;
+  }
+}
+
+// User flags are tested as they are taken off, in field order, and only
+// valid ones are kept: every invalid one (empty ones too) is reported
+// however many there are.
+void TakeUserFlags(Str255& user, TFlagList& flags, std::string_view node,
+                   TSegmentState& state, const TCheckTables& tables) {
+  const TPatterns patterns = {tables.ValidUserFlags, tables.ValidUserFlagCount,
+                              tables.PlainUserFlags, tables.WildUserFlags,
+                              tables.WildUserFlagCount};
+  flags.text = &user[0];
+  std::size_t pos = 0;
+  const std::size_t end = user.Length();
+  while (pos < end && flags.count < kMaxEntryFlags) {
+    std::size_t comma = user.View().find(',', pos);
+    std::size_t stop = comma == Str255::npos ? end : comma;
+    flags.Add(pos, stop - pos);
+    pos = comma == Str255::npos ? end : comma + 1;
+    std::size_t i = flags.count - 1;
+    if (MatchesAny(flags, i, patterns, state.Counts)) continue;
+    ++state.Counts.UserFlagErrors;
+    WriteFinding(state, "# ", {"ERROR  : invalid user flag ", flags.At(i), " for ", node});
+    --flags.count;
+  }
+}
+
+void RemoveRedundant(TFlagList& flags, std::string_view node, TSegmentState& state,
+                     const TCheckTables& tables) {
+  for (std::size_t i = 0; i < flags.count; ++i) {
+    if (flags.slots[i].len == 0) continue;
+    std::string_view flag = flags.At(i);
+    int r = FindIndexed(tables.RedundancyFlags, HashText(flag, false), [&](int slot) {
+      return tables.Redundancies[slot].Flag.View() == flag;
+    });
+    // Slot i is read anew for every pair: a pair naming a flag redundant
+    // beside itself empties it.
+    for (; r >= 0 && flags.slots[i].len != 0; r = tables.NextSameFlag[r] - 1) {
+      std::string_view redundant = tables.Redundancies[r].RedundantFlag.View();
+      for (std::size_t k = 0; k < flags.count; ++k) {
+        if (flags.slots[k].len == 0 || flags.At(k) != redundant) continue;
+        WriteFinding(state, "# ", {"WARNING: redundant flag ", flags.At(k), " due to ",
+                                   flags.At(i), " for ", node});
+        flags.slots[k].len = 0;
+        ++state.Counts.RedundantFlags;
+      }
+    }
+  }
+}
+
+// Every later copy of a flag is reported under the first one, in the order
+// of the first copies, then in their own order.
+void RemoveDuplicates(TFlagList& flags, std::string_view node, TSegmentState& state) {
+  if (flags.count < 2) return;
+  constexpr std::size_t kBuckets = 512;  // more than twice the flags of a field
+  std::int16_t bucket[kBuckets];
+  std::memset(bucket, -1, sizeof bucket);
+  std::int16_t firstOf[kMaxEntryFlags];  // the first copy, or -1
+  std::int16_t nextCopy[kMaxEntryFlags];
+  std::int16_t lastCopy[kMaxEntryFlags];
+  for (std::size_t j = 0; j < flags.count; ++j) {
+    firstOf[j] = -1;
+    nextCopy[j] = -1;
+    lastCopy[j] = static_cast<std::int16_t>(j);
+    if (flags.slots[j].len == 0) continue;
+    std::string_view flag = flags.At(j);
+    std::size_t b = HashText(flag, false) & (kBuckets - 1);
+    for (; bucket[b] >= 0; b = (b + 1) & (kBuckets - 1)) {
+      if (flags.At(bucket[b]) != flag) continue;
+      std::int16_t first = bucket[b];
+      firstOf[j] = first;
+      nextCopy[lastCopy[first]] = static_cast<std::int16_t>(j);
+      lastCopy[first] = static_cast<std::int16_t>(j);
+      break;
+    }
+    if (bucket[b] < 0) bucket[b] = static_cast<std::int16_t>(j);
+  }
+  for (std::size_t i = 0; i < flags.count; ++i) {
+    if (flags.slots[i].len == 0 || firstOf[i] >= 0) continue;
+    for (std::int16_t j = nextCopy[i]; j >= 0; j = nextCopy[j]) {
+      WriteFinding(state, "# ", {"WARNING: duplicate flag ", flags.At(i), " for ", node});
+      flags.slots[j].len = 0;
+      ++state.Counts.DuplicateFlags;
+    }
+  }
+}
+
+Str255 Rebuild(const TFlagList& flags, const TFlagList& userFlags) {
+  Str255 result;
+  for (std::size_t i = 0; i < flags.count; ++i) {
+    if (flags.slots[i].len == 0) continue;
+    result += ',';
+    result += flags.At(i);
+  }
+  if (userFlags.count > 0) result += ",U";
+  for (std::size_t i = 0; i < userFlags.count; ++i) {
+    result += ',';
+    result += userFlags.At(i);
+  }
+  return result;
+}
+
 }  // namespace
 
-bool MatchFlag(TFlag& flag, const TFlag& pattern) {
-  if (flag.Length() != pattern.Length() &&
-      !(flag.Length() > pattern.Length() && pattern.Contains("*"))) {
-    return false;
+TFlagMatch MatchFlag(std::string_view flag, std::string_view pattern) {
+  TFlagMatch m;
+  if (flag.size() != pattern.size() &&
+      !(flag.size() > pattern.size() && pattern.find('*') != std::string_view::npos)) {
+    return m;
   }
   // A "*" comes before the end of the pattern is passed, so the pattern is
   // never read beyond its length.
-  bool match = true;
-  for (std::size_t i = 0; i < flag.Length() && match; ++i) {
+  m.Match = true;
+  for (std::size_t i = 0; i < flag.size() && m.Match; ++i) {
     char p = pattern[i];
     if (p == '*') break;
+    m.Compared = i + 1;
     if (p == '$') {
-      match = IsLetter(flag[i]);
+      m.Match = IsLetter(flag[i]);
     } else if (p == '@') {
-      match = IsDigit(flag[i]);
+      m.Match = IsDigit(flag[i]);
     } else if (p != '?') {
       char upper = UpChar(flag[i]);
-      if (upper != flag[i]) {
-        flag[i] = upper;
-        ++SegmentCounts.CaseConversions;
-      }
-      match = UpChar(p) == upper;
+      if (upper != flag[i]) ++m.Conversions;
+      m.Match = UpChar(p) == upper;
     }
   }
-  return match;
+  return m;
 }
 
-Str255 CheckFlags(Str255 field, Str25 nodeText) {
-  TErrorCounters& counts = SegmentCounts;
-  ApplyConversions(field);
+void UpCaseCompared(char* flag, std::string_view pattern, std::size_t compared) {
+  for (std::size_t i = 0; i < compared; ++i)
+    if (!IsWildcard(pattern[i])) flag[i] = UpChar(flag[i]);
+}
 
-  Str255 flagPart = field;
-  Str255 userPart;
-  std::size_t marker = field.Find(",U");
-  if (marker != Str255::npos) {
-    flagPart.Truncate(marker);
-    userPart = field.View().substr(marker);
-    bool commaBehind = userPart.Length() > 2 && userPart[2] == ',';
-    userPart.Erase(0, commaBehind ? 3 : 2);
-    // A repeated marker leaves only its comma, so its flags join the others.
-    for (std::size_t at = userPart.Find(",U"); at != Str255::npos;
-         at = userPart.Find(",U")) {
-      userPart.Erase(at + 1, 1);
-    }
-  }
+Str255 CheckFlags(std::string_view field, std::string_view nodeText, TSegmentState& state,
+                  const TCheckTables& tables) {
+  Str255 text(field);
+  ApplyConversions(text, tables);
+  Str255 user;
+  SplitUserPart(text, user);
 
-  TFlagList entryFlags;
-  TFlagList entryUserFlags;
-  // The leading comma goes, whatever character stands there.
-  flagPart.Erase(0, 1);
-  // An empty ordinary flag is always valid, matches no redundancy or
-  // duplicate and is dropped by the rebuild, so it is not stored at all:
-  // that keeps a long run of commas from pushing real flags off the list.
-  while (!flagPart.Empty() && entryFlags.Count < kMaxEntryFlags) {
-    TFlag flag = CutField(flagPart);
-    if (!flag.Empty()) entryFlags.Slots[entryFlags.Count++] = flag;
+  TFlagList flags;
+  flags.text = &text[0];
+  // The leading comma goes, whatever character stands there. An empty
+  // ordinary flag is always valid, matches no redundancy or duplicate and is
+  // dropped by the rebuild, so it is not stored at all: that keeps a long
+  // run of commas from pushing real flags off the list.
+  for (std::size_t pos = 1; pos < text.Length() && flags.count < kMaxEntryFlags;) {
+    std::size_t comma = text.View().find(',', pos);
+    std::size_t stop = comma == Str255::npos ? text.Length() : comma;
+    if (stop > pos) flags.Add(pos, stop - pos);
+    pos = stop + 1;
   }
-
-  for (std::size_t i = 0; i < entryFlags.Count; ++i) {
-    TFlag& flag = entryFlags.Slots[i];
-    if (MatchesAny(flag, CheckTables.ValidFlags, CheckTables.ValidFlagCount)) continue;
-    if (IsCombinedFlag(flag)) continue;
-    ConsoleLine({"# ERROR  : invalid flag \"", flag, "\" for ", nodeText});
-    MustWriteLine(ReportText, {" ERROR  : invalid flag ", flag, " for ", nodeText});
-    ++counts.FlagErrors;
-    flag = "";
-  }
-
-  // User flags are tested as they are taken off, in field order, and only
-  // valid ones are kept: every invalid one (empty ones too) is reported
-  // however many there are.
-  while (!userPart.Empty() && entryUserFlags.Count < kMaxEntryFlags) {
-    TFlag flag = CutField(userPart);
-    if (MatchesAny(flag, CheckTables.ValidUserFlags, CheckTables.ValidUserFlagCount)) {
-      entryUserFlags.Slots[entryUserFlags.Count++] = flag;
-      continue;
-    }
-    ++counts.UserFlagErrors;
-    WriteFinding("# ", {"ERROR  : invalid user flag ", flag, " for ", nodeText});
-  }
-
-  for (std::size_t i = 0; i < entryFlags.Count; ++i) {
-    for (int r = 0; r < CheckTables.RedundancyCount; ++r) {
-      const TRedundancy& pair = CheckTables.Redundancies[r];
-      // Re-read slot i for every pair: a pair naming a flag redundant beside
-      // itself empties it.
-      if (entryFlags.Slots[i].Empty() || entryFlags.Slots[i] != pair.Flag) continue;
-      for (std::size_t k = 0; k < entryFlags.Count; ++k) {
-        TFlag& other = entryFlags.Slots[k];
-        if (other.Empty() || other != pair.RedundantFlag) continue;
-        WriteFinding("# ", {"WARNING: redundant flag ", other, " due to ",
-                            entryFlags.Slots[i], " for ", nodeText});
-        other = "";
-        ++counts.RedundantFlags;
-      }
-    }
-  }
-
-  for (std::size_t i = 0; i < entryFlags.Count; ++i) {
-    const TFlag& flag = entryFlags.Slots[i];
-    for (std::size_t j = i + 1; j < entryFlags.Count && !flag.Empty(); ++j) {
-      if (entryFlags.Slots[j] != flag) continue;
-      WriteFinding("# ", {"WARNING: duplicate flag ", flag, " for ", nodeText});
-      entryFlags.Slots[j] = "";
-      ++counts.DuplicateFlags;
-    }
-  }
-
-  Str255 result;
-  for (std::size_t i = 0; i < entryFlags.Count; ++i) {
-    if (entryFlags.Slots[i].Empty()) continue;
-    result += ',';
-    result += entryFlags.Slots[i];
-  }
-  bool markerWritten = false;
-  for (std::size_t i = 0; i < entryUserFlags.Count; ++i) {
-    if (entryUserFlags.Slots[i].Empty()) continue;
-    if (!markerWritten) result += ",U";
-    markerWritten = true;
-    result += ',';
-    result += entryUserFlags.Slots[i];
-  }
-  return result;
+  TestFlags(flags, nodeText, state, tables);
+  TFlagList userFlags;
+  TakeUserFlags(user, userFlags, nodeText, state, tables);
+  RemoveRedundant(flags, nodeText, state, tables);
+  RemoveDuplicates(flags, nodeText, state);
+  return Rebuild(flags, userFlags);
 }

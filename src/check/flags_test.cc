@@ -36,11 +36,13 @@ TEST(MatchFlag, WildcardsLengthAndCase) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.flag) + " / " + c.pattern);
-    SegmentCounts = TErrorCounters();
-    TFlag flag(c.flag);
-    EXPECT_EQ(c.want, MatchFlag(flag, TFlag(c.pattern)));
-    EXPECT_EQ(c.flagAfter, flag.View());
-    EXPECT_EQ(c.caseConversions, SegmentCounts.CaseConversions);
+    const std::string flag = c.flag;
+    TFlagMatch m = MatchFlag(flag, c.pattern);
+    EXPECT_EQ(c.want, m.Match);
+    EXPECT_EQ(c.caseConversions, m.Conversions);
+    std::string after = flag;
+    UpCaseCompared(after.data(), c.pattern, m.Compared);
+    EXPECT_EQ(c.flagAfter, after);
   }
 }
 
@@ -62,12 +64,12 @@ class CheckFlagsTest : public CheckTest {
     SCOPED_TRACE(c.what);
     LoadTables(c.tables);
     Begin();
-    Str255 got = CheckFlags(Str255(c.field), Str25(kNode));
+    Str255 got = CheckFlags(c.field, kNode, state_, tables());
     Collect();
     EXPECT_EQ(c.want, got.View());
     EXPECT_EQ(c.console, console_);
     EXPECT_EQ(c.report.empty() ? ReportForms(c.console) : c.report, report_);
-    EXPECT_EQ(c.counts, CountsText(SegmentCounts));
+    EXPECT_EQ(c.counts, CountsText(state_.Counts));
   }
 };
 
@@ -207,10 +209,10 @@ TEST_F(CheckFlagsTest, FieldsOfCommasOnlyStayWithinTheLists) {
   // 252 empty user flags: every one is reported and counted.
   LoadTables(kXaCm);
   Begin();
-  Str255 got = CheckFlags(Str255(",U," + std::string(252, ',')), Str25(kNode));
+  Str255 got = CheckFlags(",U," + std::string(252, ','), kNode, state_, tables());
   Collect();
   EXPECT_EQ("", got.View());
-  EXPECT_EQ(252, SegmentCounts.UserFlagErrors);
+  EXPECT_EQ(252, state_.Counts.UserFlagErrors);
   ASSERT_EQ(252u, console_.size());
   ASSERT_EQ(252u, report_.size());
   EXPECT_EQ("# ERROR  : invalid user flag  for 2:200/1", console_.back());

@@ -1,3 +1,4 @@
+#include "run/io.h"
 #include "run/run.h"
 
 TRunSettings RunSettings;

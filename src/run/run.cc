@@ -1,13 +1,18 @@
 #include "run/run.h"
 
+#include "check/check.h"
+#include "run/io.h"
 #include "segment/segment.h"
 #include "tables/tables.h"
 
 Str255 SavedDir;
 bool AnySegmentDone = false;
-TErrorCounters TotalCounts;
 
 namespace {
+
+// The run's totals and check tables: one each, for the whole run.
+TErrorCounters TotalCounts;
+TCheckTables CheckTables;
 
 void Banner() {
   ConsoleLine({"ListWard v", kVersion, "  //  Checks nodelist segments for flag errors"});
@@ -26,21 +31,11 @@ void Help() {
   ConsoleLine("                  Default file name is LISTWARD.CTL");
 }
 
-void FinalReport() {
-  const TErrorCounters& t = TotalCounts;
+void FinalReport(const TErrorCounters& totals) {
   ConsoleLine("");
   ConsoleLine("* FINAL REPORT FOR ALL PROCESSED NODELIST SEGMENTS:");
-  ConsoleLine({"* Total prefix errors           : ", IntToStr(t.PrefixErrors)});
-  ConsoleLine({"* Total pvt/phone errors        : ", IntToStr(t.PvtPhoneErrors)});
-  ConsoleLine({"* Total phonenumber errors      : ", IntToStr(t.PhoneErrors)});
-  ConsoleLine({"* Total baudrate errors         : ", IntToStr(t.BaudErrors)});
-  ConsoleLine({"* Total flag errors             : ", IntToStr(t.FlagErrors)});
-  ConsoleLine({"* Total user flag errors        : ", IntToStr(t.UserFlagErrors)});
-  ConsoleLine({"* Total redundant flags         : ", IntToStr(t.RedundantFlags)});
-  ConsoleLine({"* Total duplicate flags         : ", IntToStr(t.DuplicateFlags)});
-  ConsoleLine({"* Total case conversions        : ", IntToStr(t.CaseConversions)});
-  ConsoleLine({"* Total entries with spaces     : ", IntToStr(t.SpaceEntries)});
-  ConsoleLine({"* Total entries with tail commas: ", IntToStr(t.TailCommaEntries)});
+  for (const TCounterRow& row : kCounterRows)
+    ConsoleLine({row.TotalLabel, IntToStr(totals.*row.Counter)});
 }
 
 }  // namespace
@@ -57,13 +52,13 @@ int RunProgram() {
   if (!argument.Empty()) RunSettings.ControlFile = argument;
   Unchecked(platform::GetCurrentDir(SavedDir), "read", "the current directory");
   ReadControlFile();
-  ReadCheckTables();
+  ReadCheckTables(RunSettings.TabFile, CheckTables);
   TotalCounts = TErrorCounters();
   for (int i = 0; i < RunSettings.SegmentCount; ++i) {
-    const TSegmentEntry& entry = RunSettings.Segments[i];
-    ProcessSegment(RunSettings.Inbound, entry.SegmentFile, entry.ReportFile, entry.Node);
+    if (ProcessSegment(RunSettings, RunSettings.Segments[i], CheckTables, SavedDir, TotalCounts))
+      AnySegmentDone = true;
   }
-  RunClosingCommand();
-  FinalReport();
+  RunClosingCommand(RunSettings, AnySegmentDone, SavedDir);
+  FinalReport(TotalCounts);
   return 0;
 }

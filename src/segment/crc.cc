@@ -80,4 +80,31 @@ std::uint16_t UpdateCrc16(std::uint8_t byte, std::uint16_t crc) {
   return static_cast<std::uint16_t>(c);
 }
 
+namespace {
+
+// UpdateCrc16 of every byte from the CRC 0: since the CRC is linear, the
+// update of any CRC is its low byte shifted up, xor the entry of its high
+// byte xor the new byte.
+struct TCrcTable {
+  std::uint16_t entry[256];
+  constexpr TCrcTable() : entry() {
+    for (int b = 0; b < 256; ++b) {
+      std::uint32_t c = static_cast<std::uint32_t>(b) << 8;
+      for (int bit = 0; bit < 8; ++bit) c = (c & 0x8000) ? ((c << 1) ^ 0x1021) : (c << 1);
+      entry[b] = static_cast<std::uint16_t>(c);
+    }
+  }
+};
+constexpr TCrcTable kCrcTable;
+
+}  // namespace
+
+std::uint16_t UpdateCrc16(std::string_view bytes, std::uint16_t crc) {
+  for (char c : bytes) {
+    crc = static_cast<std::uint16_t>(
+        (crc << 8) ^ kCrcTable.entry[((crc >> 8) ^ static_cast<std::uint8_t>(c)) & 0xFF]);
+  }
+  return crc;
+}
+
 Str5 CrcText(std::uint16_t crc) { return ZeroPadded(crc, 5); }

@@ -2,6 +2,8 @@
 // unpacking an archive first where the name asks for it.
 #include "segment/segment.h"
 
+#include "run/io.h"
+
 namespace {
 
 Str255 CurrentDir() {
@@ -14,7 +16,7 @@ Str255 CurrentDir() {
 // deletes it. name becomes the archive's name when there was one. False when
 // the segment is to be skipped; the archive is then kept unless only its
 // deletion failed.
-bool UnpackArchive(std::string_view inbound, Str255& name) {
+bool UnpackArchive(std::string_view inbound, std::string_view uncompress, Str255& name) {
   Str255 home = CurrentDir();
   Unchecked(platform::ChangeDir(inbound), "change to", inbound);
   Str255 archive;
@@ -26,8 +28,8 @@ bool UnpackArchive(std::string_view inbound, Str255& name) {
   bool unpacked = false;
   // An empty command would "succeed" and the deletion would lose the only
   // copy of the segment.
-  if (!RunSettings.Uncompress.Empty()) {
-    Str255 command = ReplacePlaceholder(RunSettings.Uncompress, "%FILE%",
+  if (!uncompress.empty()) {
+    Str255 command = ReplacePlaceholder(uncompress, "%FILE%",
                                         platform::QuoteArgument(archive));
     std::int32_t status = 0;
     unpacked = platform::RunCommand(platform::GetEnv("COMSPEC"), command, status) == 0 &&
@@ -64,7 +66,8 @@ Str255 ReplacePlaceholder(std::string_view command, std::string_view placeholder
   return out;
 }
 
-Str255 LocateSegmentFile(std::string_view inbound, std::string_view segmentFile) {
+Str255 LocateSegmentFile(std::string_view inbound, std::string_view segmentFile,
+                         std::string_view uncompress) {
   Str255 path = AddBackslash(inbound);
   Str255 name(segmentFile);
   if (name.Find('*') == Str255::npos) {
@@ -76,7 +79,7 @@ Str255 LocateSegmentFile(std::string_view inbound, std::string_view segmentFile)
   std::size_t dot = name.Find('.');
   std::size_t tested = dot == Str255::npos ? 0 : dot + 1;
   bool archivePattern = tested < name.Length() && name[tested] == 'A';
-  if (archivePattern && !UnpackArchive(inbound, name)) return Str255();
+  if (archivePattern && !UnpackArchive(inbound, uncompress, name)) return Str255();
   Str255 pattern = path;
   dot = name.Find('.');
   if (dot != Str255::npos) pattern += name.View().substr(0, dot + 1);

@@ -1,11 +1,7 @@
 #include "segment/segment.h"
 
 #include "check/check.h"
-
-TErrorCounters SegmentCounts;
-std::int32_t CurrentZone = 0;
-std::int32_t CurrentNet = 0;
-TextFile ReportText;
+#include "run/io.h"
 
 namespace {
 
@@ -25,10 +21,21 @@ bool IsBlank(const Str255& line) {
 bool IsOwnHeader(const Str255& line) { return line[0] == ';' && line.Contains("Day number"); }
 
 std::uint16_t FeedLine(std::uint16_t crc, std::string_view line) {
-  for (char c : line) crc = UpdateCrc16(static_cast<std::uint8_t>(c), crc);
-  crc = UpdateCrc16(13, crc);
-  return UpdateCrc16(10, crc);
+  return UpdateCrc16("\r\n", UpdateCrc16(line, crc));
 }
+
+// Findings go to the console and the segment's report file.
+class TSegmentFindings final : public TFindingSink {
+ public:
+  explicit TSegmentFindings(TextFile& report) : report_(report) {}
+  void Finding(std::string_view consoleLine, std::string_view reportLine) override {
+    ConsoleLine(consoleLine);
+    MustWriteLine(report_, {reportLine});
+  }
+
+ private:
+  TextFile& report_;
+};
 
 // After an early end with the segment moved aside: the empty new file is
 // replaced by the old content, so the segment on disk is as it was. A
@@ -44,15 +51,15 @@ void PutBack(TextFile& newSegment, std::string_view path) {
   platform::Exit(LastIoResult <= 255 ? LastIoResult : 255);
 }
 
-void CopyComment() {
-  TextFile comment;
-  if (CheckIoResult(OpenText(comment, RunSettings.CmtFile)) != 0) return;
+void CopyComment(std::string_view cmtFile, TextFile& report) {
+  static TextFile comment;
+  if (CheckIoResult(OpenText(comment, cmtFile)) != 0) return;
   Str255 line;
   while (!AtEnd(comment)) {
     MustReadLine(comment, line);
-    MustWriteLine(ReportText, {line});
+    MustWriteLine(report, {line});
   }
-  MustWriteLine(ReportText, {""});
+  MustWriteLine(report, {""});
   MustClose(comment);
 }
 
@@ -68,7 +75,7 @@ bool HeaderPass(TextFile& newSegment, std::string_view path, Str255 firstLine,
   ConsoleLine(firstLine);
   Unchecked(platform::Rename(path, kTempName), "rename", path);
   if (CheckIoResult(CreateText(newSegment, path)) != 0) CannotCreateSegment(path);
-  TextFile checked;
+  static TextFile checked;
   Unchecked(OpenText(checked, kTempName), "open", kTempName);
   MustWriteLine(newSegment, {firstLine});
   Str255 line;
@@ -87,74 +94,47 @@ bool HeaderPass(TextFile& newSegment, std::string_view path, Str255 firstLine,
   return true;
 }
 
-void Summary() {
-  struct Row {
-    const char* label;
-    std::int32_t TErrorCounters::*counter;
-  };
-  static const Row kRows[] = {
-      {"Prefix errors           : ", &TErrorCounters::PrefixErrors},
-      {"Pvt/phone errors        : ", &TErrorCounters::PvtPhoneErrors},
-      {"Phonenumber errors      : ", &TErrorCounters::PhoneErrors},
-      {"Baudrate errors         : ", &TErrorCounters::BaudErrors},
-      {"Flag errors             : ", &TErrorCounters::FlagErrors},
-      {"User flag errors        : ", &TErrorCounters::UserFlagErrors},
-      {"Redundant flags         : ", &TErrorCounters::RedundantFlags},
-      {"Duplicate flags         : ", &TErrorCounters::DuplicateFlags},
-      {"Case conversions        : ", &TErrorCounters::CaseConversions},
-      {"Entries with spaces     : ", &TErrorCounters::SpaceEntries},
-      {"Entries with tail commas: ", &TErrorCounters::TailCommaEntries},
-  };
+void Summary(const TErrorCounters& counts, TextFile& report) {
   ConsoleLine("");
   ConsoleLine("* SUMMARY REPORT FOR THIS NODELIST SEGMENT:");
-  MustWriteLine(ReportText, {""});
-  MustWriteLine(ReportText, {" SUMMARY REPORT FOR THIS NODELIST SEGMENT:"});
-  for (const Row& row : kRows) {
-    Str11 value = IntToStr(SegmentCounts.*row.counter);
-    ConsoleLine({"> ", row.label, value});
-    MustWriteLine(ReportText, {" ", row.label, value});
+  MustWriteLine(report, {""});
+  MustWriteLine(report, {" SUMMARY REPORT FOR THIS NODELIST SEGMENT:"});
+  for (const TCounterRow& row : kCounterRows) {
+    Str11 value = IntToStr(counts.*row.Counter);
+    ConsoleLine({"> ", row.SummaryLabel, value});
+    MustWriteLine(report, {" ", row.SummaryLabel, value});
   }
-  MustWriteLine(ReportText, {""});
-  MustWriteLine(ReportText, {" // ListWard ", kVersion, " - nodelist segment checker"});
-}
-
-void AddToTotals() {
-  TErrorCounters& t = TotalCounts;
-  const TErrorCounters& s = SegmentCounts;
-  t.PrefixErrors += s.PrefixErrors;
-  t.PvtPhoneErrors += s.PvtPhoneErrors;
-  t.PhoneErrors += s.PhoneErrors;
-  t.BaudErrors += s.BaudErrors;
-  t.FlagErrors += s.FlagErrors;
-  t.UserFlagErrors += s.UserFlagErrors;
-  t.RedundantFlags += s.RedundantFlags;
-  t.DuplicateFlags += s.DuplicateFlags;
-  t.CaseConversions += s.CaseConversions;
-  t.TailCommaEntries += s.TailCommaEntries;
-  t.SpaceEntries += s.SpaceEntries;
+  MustWriteLine(report, {""});
+  MustWriteLine(report, {" // ListWard ", kVersion, " - nodelist segment checker"});
 }
 
 }  // namespace
 
-void ProcessSegment(Str255 inbound, Str13 segmentFile, Str13 reportFile, Str24 node) {
-  Str255 path = LocateSegmentFile(inbound, segmentFile);
-  if (path.Empty()) return;
-  CurrentZone = RunSettings.Zone;
-  CurrentNet = RunSettings.Net;
-  SegmentCounts = TErrorCounters();
+bool ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
+                    const TCheckTables& tables, std::string_view savedDir,
+                    TErrorCounters& totals) {
+  Str255 path = LocateSegmentFile(settings.Inbound, entry.SegmentFile, settings.Uncompress);
+  if (path.Empty()) return false;
+  static TextFile report;
+  TSegmentFindings findings(report);
+  TSegmentState state;
+  state.CurrentZone = settings.Zone;
+  state.CurrentNet = settings.Net;
+  state.Findings = &findings;
   Str18 date;
   Str3 dayNumber;
   BuildNodelistDate(date, dayNumber);
   Str255 header = NodelistHeaderLine(date, dayNumber);
-  const bool touch = RunSettings.Touch;
+  const bool touch = settings.Touch;
+  const Str255 reportFile = entry.ReportFile;
 
-  TextFile newSegment;
+  static TextFile newSegment;
   if (touch) {
     CheckIoResult(platform::Erase(kTempName));
     if (CheckIoResult(platform::Rename(path, kTempName)) != 0) {
       if (LastIoResult != platform::kFileNotFound && LastIoResult != platform::kPathNotFound)
         ConsoleLine({"! Unable to rename ", path, " - error ", IntToStr(LastIoResult)});
-      return;
+      return false;
     }
     if (CheckIoResult(CreateText(newSegment, path)) != 0) {
       Unchecked(platform::Rename(kTempName, path), "rename", kTempName);
@@ -162,29 +142,29 @@ void ProcessSegment(Str255 inbound, Str13 segmentFile, Str13 reportFile, Str24 n
     }
   }
 
-  TextFile source;
+  static TextFile source;
   if (CheckIoResult(OpenText(source, touch ? kTempName : path.View())) != 0) {
     if (LastIoResult != platform::kFileNotFound)
       ConsoleLine({"! Unable to open ", path, " - error ", IntToStr(LastIoResult)});
     if (touch) PutBack(newSegment, path);
-    return;
+    return false;
   }
   // A report named like the segment would be written into the segment
   // itself and destroy it: the file is in use, as a system that locks open
   // files would say.
   if (CheckIoResult(platform::SameFile(reportFile, path)
                         ? platform::kSharingViolation
-                        : CreateText(ReportText, reportFile)) != 0) {
+                        : CreateText(report, reportFile)) != 0) {
     ConsoleLine({"! Unable to create ", reportFile, " - error ", IntToStr(LastIoResult)});
     MustClose(source);
     if (touch) PutBack(newSegment, path);
-    return;
+    return false;
   }
-  CopyComment();
+  CopyComment(settings.CmtFile, report);
   ConsoleText("\n");
   ConsoleLine({"# Processing file ", path});
-  MustWriteText(ReportText, "\n");
-  MustWriteLine(ReportText, {" Processing file ", path});
+  MustWriteText(report, "\n");
+  MustWriteLine(report, {" Processing file ", path});
 
   // The first line that is not blank decides the header: the segment's own,
   // or a new one in front of it. An empty segment gets a new one too.
@@ -202,7 +182,7 @@ void ProcessSegment(Str255 inbound, Str13 segmentFile, Str13 reportFile, Str24 n
       ownHeader = isOwnHeader;
       if (ownHeader) firstLine = line;
     }
-    if (line[0] != ';') line = CheckEntry(line);
+    if (line[0] != ';') line = CheckEntry(line, state, tables);
     if (!touch || line.Empty()) continue;
     MustWriteLine(newSegment, {line});
     // The own header is replaced in the header pass, so it stays out of the CRC.
@@ -211,12 +191,12 @@ void ProcessSegment(Str255 inbound, Str13 segmentFile, Str13 reportFile, Str24 n
   MustClose(source);
 
   if (touch && !HeaderPass(newSegment, path, firstLine, ownHeader, crc)) {
-    MustClose(ReportText);
-    return;
+    MustClose(report);
+    return false;
   }
-  Summary();
-  MustClose(ReportText);
-  AddToTotals();
-  AnySegmentDone = true;
-  RunNotification(node, reportFile);
+  Summary(state.Counts, report);
+  MustClose(report);
+  AddCounts(totals, state.Counts);
+  RunNotification(settings, state.Counts, entry.Node, reportFile, savedDir);
+  return true;
 }

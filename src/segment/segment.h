@@ -6,41 +6,18 @@
 #include <cstdint>
 #include <string_view>
 
+#include "check/check.h"
+#include "platform/platform.h"
 #include "run/run.h"
+#include "tables/tables.h"
 #include "text/text.h"
 
-// Eleven counters, in this order; the summary and the final report print
-// SpaceEntries before TailCommaEntries.
-struct TErrorCounters {
-  std::int32_t PrefixErrors = 0;
-  std::int32_t PvtPhoneErrors = 0;
-  std::int32_t PhoneErrors = 0;
-  std::int32_t BaudErrors = 0;
-  std::int32_t FlagErrors = 0;
-  std::int32_t UserFlagErrors = 0;
-  std::int32_t RedundantFlags = 0;
-  std::int32_t DuplicateFlags = 0;
-  std::int32_t CaseConversions = 0;
-  std::int32_t TailCommaEntries = 0;
-  std::int32_t SpaceEntries = 0;
-};
-
-extern TErrorCounters SegmentCounts;  // the segment being processed
-extern TErrorCounters TotalCounts;    // all completed segments
-
-// Zone and net in force while a segment's lines are checked.
-extern std::int32_t CurrentZone;
-extern std::int32_t CurrentNet;
-
-// The report file of the segment being processed; the checkers write the
-// report form of their messages to it.
-extern TextFile ReportText;
-
-// Checks one FILE entry: locate, check every line, rewrite (unless NOTOUCH),
-// report, add to TotalCounts, notify. A run that ends early changes nothing
-// of the totals.
-void ProcessSegment(Str255 inbound, Str13 segmentFile, Str13 reportFile,
-                    Str24 node);
+// Checks one FILE entry: locate, check every line, rewrite (unless
+// NOTOUCH), report, add its counts to totals, notify. True when the segment
+// reached its summary; a run that ends early adds nothing to totals.
+bool ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
+                    const TCheckTables& tables, std::string_view savedDir,
+                    TErrorCounters& totals);
 
 // ---- Locating ----------------------------------------------------------------
 
@@ -53,7 +30,8 @@ Str255 AddBackslash(std::string_view path);
 // first with the UNCOMPRESS command where the name asks for it; empty when
 // there is nothing to process. A failed unpacking keeps the archive, says so
 // on the console and gives the empty path.
-Str255 LocateSegmentFile(std::string_view inbound, std::string_view segmentFile);
+Str255 LocateSegmentFile(std::string_view inbound, std::string_view segmentFile,
+                         std::string_view uncompress);
 
 // command with the first occurrence of placeholder, found without regard to
 // a-z case, replaced by value; the rest keeps its letter case. Cut to 255.
@@ -73,12 +51,18 @@ void BuildNodelistDate(Str18& date, Str3& dayNumber);
 Str255 NodelistHeaderLine(std::string_view date, std::string_view dayNumber);
 // CRC-16/XMODEM, one byte at a time.
 std::uint16_t UpdateCrc16(std::uint8_t byte, std::uint16_t crc);
+// The same over many bytes, by table.
+std::uint16_t UpdateCrc16(std::string_view bytes, std::uint16_t crc);
 // Five decimal digits with leading zeros.
 Str5 CrcText(std::uint16_t crc);
 
 // ---- Commands ------------------------------------------------------------------
 
-// Runs NOTIFY or NOERR for the segment just completed (by SegmentCounts).
-void RunNotification(std::string_view node, std::string_view reportFile);
-// Runs EXECUTE once when a segment was completed.
-void RunClosingCommand();
+// Runs NOTIFY or NOERR for the segment just completed, chosen by its
+// counts, in NOTIFYPATH; savedDir is made current again afterwards.
+void RunNotification(const TRunSettings& settings, const TErrorCounters& counts,
+                     std::string_view node, std::string_view reportFile,
+                     std::string_view savedDir);
+// Runs EXECUTE in EXECUTEPATH when a segment was completed.
+void RunClosingCommand(const TRunSettings& settings, bool anySegmentDone,
+                       std::string_view savedDir);

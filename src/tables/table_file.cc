@@ -1,12 +1,10 @@
-#include "run/run.h"
+#include "run/io.h"
 #include "tables/tables.h"
-
-TCheckTables CheckTables;
 
 namespace {
 
-[[noreturn]] void TableFileFails(std::string_view what) {
-  ConsoleLine({"! ", what, " ", RunSettings.TabFile, " - exiting..."});
+[[noreturn]] void TableFileFails(std::string_view what, std::string_view tabFile) {
+  ConsoleLine({"! ", what, " ", tabFile, " - exiting..."});
   platform::Exit(1);
 }
 
@@ -23,8 +21,7 @@ void AppendWords(Str255& rest, TFlag* table, std::uint8_t& count,
   }
 }
 
-void ApplyLine(Str255 line) {
-  TCheckTables& t = CheckTables;
+void ApplyLine(Str255 line, TCheckTables& t) {
   Str255 keyword = UpStr(CutWord(line));
   if (keyword == "BAUDDEFAULT") {
     t.BaudDefault = StrToInt(CutWord(line));
@@ -74,17 +71,81 @@ void ApplyLine(Str255 line) {
   }
 }
 
+void IndexText(TTextIndex& index, std::uint32_t hash, int slot) {
+  std::size_t i = hash & (TTextIndex::kSlots - 1);
+  while (index.Slots[i] != 0) i = (i + 1) & (TTextIndex::kSlots - 1);
+  index.Slots[i] = static_cast<std::uint16_t>(slot + 1);
+}
+
+// Plain patterns go into the index (a repeated one only once: the first
+// slot decides nothing more than a later one would), the others into the
+// list of patterns to try in table order.
+void IndexPatterns(const TFlag* patterns, int count, TTextIndex& index,
+                   std::uint8_t* wild, std::uint8_t& wildCount) {
+  index = TTextIndex();
+  wildCount = 0;
+  for (int i = 0; i < count; ++i) {
+    std::string_view pattern = patterns[i].View();
+    if (!IsPlainPattern(pattern)) {
+      wild[wildCount++] = static_cast<std::uint8_t>(i);
+      continue;
+    }
+    std::uint32_t hash = HashText(pattern, true);
+    if (FindIndexed(index, hash, [&](int slot) {
+          return EqualIgnoringCase(patterns[slot].View(), pattern);
+        }) < 0)
+      IndexText(index, hash, i);
+  }
+}
+
 }  // namespace
 
-void ReadCheckTables() {
-  CheckTables = TCheckTables();
-  CheckTables.BaudDefault = 9600;
+std::uint32_t HashText(std::string_view text, bool upper) {
+  std::uint32_t hash = 2166136261u;
+  for (char c : text) {
+    hash ^= static_cast<unsigned char>(upper ? UpChar(c) : c);
+    hash *= 16777619u;
+  }
+  return hash ^ (hash >> 15);
+}
+
+bool IsPlainPattern(std::string_view pattern) {
+  return pattern.find_first_of("$@?*") == std::string_view::npos;
+}
+
+void PrepareCheckTables(TCheckTables& t) {
+  IndexPatterns(t.ValidFlags, t.ValidFlagCount, t.PlainFlags, t.WildFlags, t.WildFlagCount);
+  IndexPatterns(t.ValidUserFlags, t.ValidUserFlagCount, t.PlainUserFlags, t.WildUserFlags,
+                t.WildUserFlagCount);
+  t.RedundancyFlags = TTextIndex();
+  int last[kMaxTableEntries];
+  for (int r = 0; r < t.RedundancyCount; ++r) {
+    t.NextSameFlag[r] = 0;
+    std::string_view flag = t.Redundancies[r].Flag.View();
+    std::uint32_t hash = HashText(flag, false);
+    int first = FindIndexed(t.RedundancyFlags, hash, [&](int slot) {
+      return t.Redundancies[slot].Flag.View() == flag;
+    });
+    if (first < 0) {
+      IndexText(t.RedundancyFlags, hash, r);
+      last[r] = r;
+    } else {
+      t.NextSameFlag[last[first]] = static_cast<std::uint8_t>(r + 1);
+      last[first] = r;
+    }
+  }
+}
+
+void ReadCheckTables(std::string_view tabFile, TCheckTables& tables) {
+  tables = TCheckTables();
+  tables.BaudDefault = 9600;
   TextFile file;
-  if (CheckIoResult(OpenText(file, RunSettings.TabFile)) != 0) TableFileFails("Unable to open");
+  if (CheckIoResult(OpenText(file, tabFile)) != 0) TableFileFails("Unable to open", tabFile);
   while (!AtEnd(file)) {
     Str255 line;
-    if (CheckIoResult(ReadLine(file, line)) != 0) TableFileFails("Error reading");
-    if (!line.Empty() && line[0] != ';') ApplyLine(line);
+    if (CheckIoResult(ReadLine(file, line)) != 0) TableFileFails("Error reading", tabFile);
+    if (!line.Empty() && line[0] != ';') ApplyLine(line, tables);
   }
   MustClose(file);
+  PrepareCheckTables(tables);
 }

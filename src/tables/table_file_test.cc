@@ -3,18 +3,21 @@
 #include <string>
 #include <vector>
 
-#include "run/run.h"
+#include "platform/platform.h"
 #include "tables/tables.h"
 #include "temp_dir.h"
+
+namespace {
+TCheckTables CheckTables;
+}  // namespace
 
 class TableFileTest : public TempDirTest {
  protected:
   // Reads tab as the check-table file; returns the console output.
   std::string ReadTab(std::string_view tab) {
     Write("LISTWARD.TAB", tab);
-    RunSettings.TabFile = "LISTWARD.TAB";
     testing::internal::CaptureStdout();
-    ReadCheckTables();
+    ReadCheckTables("LISTWARD.TAB", CheckTables);
     platform::ConsoleFlush();
     return testing::internal::GetCapturedStdout();
   }

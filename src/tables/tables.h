@@ -2,7 +2,9 @@
 // the check-table file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "text/text.h"
 
@@ -19,6 +21,13 @@ struct TRedundancy {
 inline constexpr int kMaxBaudRates = 12;
 inline constexpr int kMaxTableEntries = 200;
 inline constexpr int kMaxDelEntries = 20;
+
+// Finds table texts by their value in one step instead of a scan: an open
+// hash of slot numbers. Built once after reading, read by every entry.
+struct TTextIndex {
+  static constexpr std::size_t kSlots = 512;  // a power of two above twice 200
+  std::uint16_t Slots[kSlots] = {};           // table slot + 1; 0 = free
+};
 
 // Tables are filled from index 0 on and read up to their count, except
 // BaudRates, of which all 12 slots are read (slots not filled hold 0).
@@ -39,11 +48,40 @@ struct TCheckTables {
   std::uint8_t ValidUserFlagCount = 0;
   std::uint8_t ConversionCount = 0;
   std::uint8_t RedundancyCount = 0;
+
+  // Built by PrepareCheckTables. Patterns without "$", "@", "?" and "*"
+  // match exactly the flags that equal them (letters compared as upper
+  // case), so a flag without small letters is found among them by hash;
+  // the other patterns are tried in table order.
+  TTextIndex PlainFlags, PlainUserFlags;
+  std::uint8_t WildFlags[kMaxTableEntries] = {};
+  std::uint8_t WildUserFlags[kMaxTableEntries] = {};
+  std::uint8_t WildFlagCount = 0, WildUserFlagCount = 0;
+  // The REDUNDANT pairs by their Flag: the first pair of each text, and from
+  // each pair the next one with the same Flag, in table order.
+  TTextIndex RedundancyFlags;
+  std::uint8_t NextSameFlag[kMaxTableEntries] = {};  // pair + 1; 0 = none
 };
 
-extern TCheckTables CheckTables;
+// Hash of a text, letters a-z taken as upper case when upper is set.
+std::uint32_t HashText(std::string_view text, bool upper);
+// True when pattern holds none of "$", "@", "?" and "*".
+bool IsPlainPattern(std::string_view pattern);
+// Slot of the table holding text (compared with equal(text, slot)), or -1.
+template <class Equal>
+int FindIndexed(const TTextIndex& index, std::uint32_t hash, Equal equal) {
+  for (std::size_t i = hash & (TTextIndex::kSlots - 1);; i = (i + 1) & (TTextIndex::kSlots - 1)) {
+    std::uint16_t slot = index.Slots[i];
+    if (slot == 0) return -1;
+    if (equal(slot - 1)) return slot - 1;
+  }
+}
 
-// Reads the check-table file named by the run settings' TabFile into
-// CheckTables (starting from BaudDefault 9600 and empty tables). Ends the
-// program with exit code 1 when the file cannot be opened or read.
-void ReadCheckTables();
+// Builds the lookup parts of tables from its filled tables. Every filling of
+// the tables ends with it.
+void PrepareCheckTables(TCheckTables& tables);
+
+// Reads the check-table file tabFile into tables (starting from BaudDefault
+// 9600 and empty tables) and prepares them. Ends the program with exit code
+// 1 when the file cannot be opened or read.
+void ReadCheckTables(std::string_view tabFile, TCheckTables& tables);

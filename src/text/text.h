@@ -104,6 +104,14 @@ Str255 UpStr(std::string_view s);
 // One character upper-cased the same way.
 inline char UpChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 32) : c; }
 
+// Whether a and b are the same text when a to z count as A to Z.
+inline bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (UpChar(a[i]) != UpChar(b[i])) return false;
+  return true;
+}
+
 // Value of a text of the form: blanks, optional sign, then decimal digits or
 // "$" and hex digits, up to the end of the text. Anything else, and a value
 // outside 32 bits, gives 0.

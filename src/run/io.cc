@@ -1,5 +1,7 @@
 // The file-result convention, text files and console output.
-#include "run/run.h"
+#include "run/io.h"
+
+#include <cstring>
 
 std::int32_t LastIoResult = 0;
 
@@ -42,22 +44,34 @@ bool Fill(TextFile& file) {
   return got != 0;
 }
 
-void Reset(TextFile& file, std::string_view path) {
+void Reset(TextFile& file, std::string_view path, bool writing) {
   file.name = path;
   file.pos = file.fill = 0;
   file.ended = false;
+  file.writing = writing;
   file.pendingError = 0;
+}
+
+// Copies the bytes of buffer[from, to) that are not CR to the end of line,
+// as far as its capacity goes.
+void AppendWithoutCr(Str255& line, const char* from, const char* to) {
+  while (from < to && line.Length() < Str255::kCapacity) {
+    const char* cr = static_cast<const char*>(std::memchr(from, '\r', to - from));
+    const char* end = cr ? cr : to;
+    line.Append(std::string_view(from, end - from));
+    from = cr ? cr + 1 : to;
+  }
 }
 
 }  // namespace
 
 std::int32_t OpenText(TextFile& file, std::string_view path) {
-  Reset(file, path);
+  Reset(file, path, false);
   return platform::OpenRead(path, file.handle);
 }
 
 std::int32_t CreateText(TextFile& file, std::string_view path) {
-  Reset(file, path);
+  Reset(file, path, true);
   return platform::Create(path, file.handle);
 }
 
@@ -74,15 +88,24 @@ bool AtEnd(TextFile& file) {
 std::int32_t ReadLine(TextFile& file, Str255& line) {
   line = "";
   while (Fill(file)) {
-    char c = file.buffer[file.pos];
-    if (c == kCtrlZ) {
+    const char* start = file.buffer + file.pos;
+    const char* end = file.buffer + file.fill;
+    // The line ends at the first LF or Ctrl-Z, whichever comes first.
+    const char* lf = static_cast<const char*>(std::memchr(start, '\n', end - start));
+    const char* stop = lf ? lf : end;
+    const char* eof = static_cast<const char*>(std::memchr(start, kCtrlZ, stop - start));
+    if (eof != nullptr) {
+      AppendWithoutCr(line, start, eof);
       file.ended = true;
       file.pos = file.fill;
       break;
     }
-    ++file.pos;
-    if (c == '\n') break;
-    if (c != '\r') line += c;  // beyond 255 characters Append drops the rest
+    AppendWithoutCr(line, start, stop);
+    if (lf != nullptr) {
+      file.pos = static_cast<std::uint32_t>(lf + 1 - file.buffer);
+      break;
+    }
+    file.pos = file.fill;
   }
   std::int32_t err = file.pendingError;
   file.pendingError = 0;
@@ -91,8 +114,26 @@ std::int32_t ReadLine(TextFile& file, Str255& line) {
   return err;
 }
 
+std::int32_t FlushText(TextFile& file) {
+  if (!file.writing || file.fill == 0) return 0;
+  std::uint32_t fill = file.fill;
+  file.fill = 0;
+  return platform::Write(file.handle, file.buffer, fill);
+}
+
 std::int32_t WriteText(TextFile& file, std::string_view text) {
-  return platform::Write(file.handle, text.data(), text.size());
+  while (!text.empty()) {
+    if (file.fill == sizeof file.buffer) {
+      std::int32_t err = FlushText(file);
+      if (err != 0) return err;
+    }
+    std::size_t room = sizeof file.buffer - file.fill;
+    std::size_t n = text.size() < room ? text.size() : room;
+    std::memcpy(file.buffer + file.fill, text.data(), n);
+    file.fill += static_cast<std::uint32_t>(n);
+    text.remove_prefix(n);
+  }
+  return 0;
 }
 
 std::int32_t WriteLine(TextFile& file, std::string_view line) {
@@ -101,9 +142,11 @@ std::int32_t WriteLine(TextFile& file, std::string_view line) {
 }
 
 std::int32_t CloseText(TextFile& file) {
-  std::int32_t err = platform::Close(file.handle);
+  std::int32_t err = FlushText(file);
+  std::int32_t closeErr = platform::Close(file.handle);
   file.handle = platform::kNoFile;
-  return err;
+  file.writing = false;
+  return err != 0 ? err : closeErr;
 }
 
 void MustReadLine(TextFile& file, Str255& line) {
@@ -121,6 +164,9 @@ void MustWriteText(TextFile& file, std::string_view text) {
 
 void MustClose(TextFile& file) {
   Str255 name = file.name;
+  // A write that failed only now, when the buffer went out, is a write error.
+  std::int32_t err = FlushText(file);
+  Unchecked(err, "write", name);
   Unchecked(CloseText(file), "close", name);
 }
 

@@ -1,4 +1,4 @@
-#include "run/run.h"
+#include "run/io.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,74 @@
+// The I/O layer every other folder writes and reads through: the
+// file-result convention, text files and the console. It sits on text/ and
+// platform/ only, so any folder may include it without reaching up into the
+// program's main sequence.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "text/text.h"
+
+// ---- File results ----------------------------------------------------------
+
+// Result of the most recent checked file operation (0 = success).
+extern std::int32_t LastIoResult;
+
+// Checked operations: pass the operation's result at once; it is stored in
+// LastIoResult and returned, and the caller handles a non-zero one.
+std::int32_t CheckIoResult(std::int32_t result);
+
+// Unchecked operations: a non-zero result ends the program at once, after one
+// line on standard error naming the operation, the file and the error
+// number, with that number as exit code (255 when it does not fit).
+void Unchecked(std::int32_t result, std::string_view operation,
+               std::string_view file);
+
+// ---- Text files ------------------------------------------------------------
+// Reading: a line ends at LF, every CR is dropped, 255 characters are kept
+// and the rest of a longer line is skipped, a Ctrl-Z ends the file.
+// Writing: every line ends with CR LF; no Ctrl-Z is ever written. Writes are
+// buffered and reach the file when the buffer is full and at close, so a
+// write error may show at a later write or at CloseText.
+
+inline constexpr std::uint32_t kTextBufferSize = 65536;
+
+struct TextFile {
+  platform::FileHandle handle = platform::kNoFile;
+  Str255 name;                    // for the error line of unchecked operations
+  std::int32_t pendingError = 0;  // a read error met while looking ahead
+  std::uint32_t pos = 0, fill = 0;  // reading: next byte, bytes held; writing: fill
+  bool ended = false;             // end of data or Ctrl-Z seen
+  bool writing = false;           // created for writing: the buffer holds output
+  char buffer[kTextBufferSize];
+};
+
+std::int32_t OpenText(TextFile& file, std::string_view path);
+std::int32_t CreateText(TextFile& file, std::string_view path);
+// True when no further line can be read. A read error while looking ahead
+// leaves it false; the next ReadLine returns that error.
+bool AtEnd(TextFile& file);
+std::int32_t ReadLine(TextFile& file, Str255& line);
+// Writes line and CR LF.
+std::int32_t WriteLine(TextFile& file, std::string_view line);
+// Writes the bytes as they are (no line end).
+std::int32_t WriteText(TextFile& file, std::string_view text);
+// Hands buffered writes to the system.
+std::int32_t FlushText(TextFile& file);
+// Flushes (a file written to) and closes; the first error is returned.
+std::int32_t CloseText(TextFile& file);
+
+// Unchecked forms: a failure ends the program.
+void MustReadLine(TextFile& file, Str255& line);
+void MustWriteLine(TextFile& file, std::initializer_list<std::string_view> parts);
+void MustWriteText(TextFile& file, std::string_view text);
+void MustClose(TextFile& file);
+
+// ---- Console ---------------------------------------------------------------
+// Buffered; unchecked: a failed console write ends the program.
+
+void ConsoleLine(std::initializer_list<std::string_view> parts);
+inline void ConsoleLine(std::string_view line) { ConsoleLine({line}); }
+void ConsoleText(std::string_view text);  // without line end
