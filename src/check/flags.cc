@@ -18,8 +18,8 @@ constexpr std::size_t kMaxEntryFlags = 200;
 // One flag of the entry: where it stands in the text it was taken from. A
 // flag that is removed keeps its place with length 0.
 struct TFlagSlot {
-  std::uint8_t pos = 0;
-  std::uint8_t len = 0;
+  std::uint8_t pos;
+  std::uint8_t len;
 };
 
 // The flags of one kind (ordinary or user) and the text they stand in; the
@@ -197,9 +197,13 @@ void RemoveRedundant(TFlagList& flags, std::string_view node, TSegmentState& sta
 // of the first copies, then in their own order.
 void RemoveDuplicates(TFlagList& flags, std::string_view node, TSegmentState& state) {
   if (flags.count < 2) return;
-  constexpr std::size_t kBuckets = 512;  // more than twice the flags of a field
-  std::int16_t bucket[kBuckets];
-  std::memset(bucket, -1, sizeof bucket);
+  // At least four buckets a flag, so probes stay short.
+  constexpr std::size_t kMaxBuckets = 1024;
+  std::size_t buckets = 16;
+  while (buckets < 4 * flags.count) buckets *= 2;
+  const std::size_t mask = buckets - 1;
+  std::int16_t bucket[kMaxBuckets];
+  std::memset(bucket, -1, buckets * sizeof bucket[0]);
   std::int16_t firstOf[kMaxEntryFlags];  // the first copy, or -1
   std::int16_t nextCopy[kMaxEntryFlags];
   std::int16_t lastCopy[kMaxEntryFlags];
@@ -209,8 +213,8 @@ void RemoveDuplicates(TFlagList& flags, std::string_view node, TSegmentState& st
     lastCopy[j] = static_cast<std::int16_t>(j);
     if (flags.slots[j].len == 0) continue;
     std::string_view flag = flags.At(j);
-    std::size_t b = HashText(flag, false) & (kBuckets - 1);
-    for (; bucket[b] >= 0; b = (b + 1) & (kBuckets - 1)) {
+    std::size_t b = HashText(flag, false) & mask;
+    for (; bucket[b] >= 0; b = (b + 1) & mask) {
       if (flags.At(bucket[b]) != flag) continue;
       std::int16_t first = bucket[b];
       firstOf[j] = first;

@@ -52,17 +52,6 @@ void Reset(TextFile& file, std::string_view path, bool writing) {
   file.pendingError = 0;
 }
 
-// Copies the bytes of buffer[from, to) that are not CR to the end of line,
-// as far as its capacity goes.
-void AppendWithoutCr(Str255& line, const char* from, const char* to) {
-  while (from < to && line.Length() < Str255::kCapacity) {
-    const char* cr = static_cast<const char*>(std::memchr(from, '\r', to - from));
-    const char* end = cr ? cr : to;
-    line.Append(std::string_view(from, end - from));
-    from = cr ? cr + 1 : to;
-  }
-}
-
 }  // namespace
 
 std::int32_t OpenText(TextFile& file, std::string_view path) {
@@ -90,20 +79,26 @@ std::int32_t ReadLine(TextFile& file, Str255& line) {
   while (Fill(file)) {
     const char* start = file.buffer + file.pos;
     const char* end = file.buffer + file.fill;
-    // The line ends at the first LF or Ctrl-Z, whichever comes first.
     const char* lf = static_cast<const char*>(std::memchr(start, '\n', end - start));
     const char* stop = lf ? lf : end;
-    const char* eof = static_cast<const char*>(std::memchr(start, kCtrlZ, stop - start));
-    if (eof != nullptr) {
-      AppendWithoutCr(line, start, eof);
-      file.ended = true;
-      file.pos = file.fill;
-      break;
+    // Runs between CRs are appended whole; Append drops what goes beyond
+    // 255 characters, which skips the rest of a longer line.
+    const char* run = start;
+    for (const char* p = start; p < stop; ++p) {
+      char c = *p;
+      if (c != '\r' && c != kCtrlZ) continue;
+      line.Append(std::string_view(run, p - run));
+      run = p + 1;
+      if (c == kCtrlZ) {
+        file.ended = true;
+        file.pos = file.fill;
+        return 0;
+      }
     }
-    AppendWithoutCr(line, start, stop);
+    line.Append(std::string_view(run, stop - run));
     if (lf != nullptr) {
       file.pos = static_cast<std::uint32_t>(lf + 1 - file.buffer);
-      break;
+      return 0;
     }
     file.pos = file.fill;
   }

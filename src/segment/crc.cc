@@ -82,28 +82,40 @@ std::uint16_t UpdateCrc16(std::uint8_t byte, std::uint16_t crc) {
 
 namespace {
 
-// UpdateCrc16 of every byte from the CRC 0: since the CRC is linear, the
-// update of any CRC is its low byte shifted up, xor the entry of its high
-// byte xor the new byte.
-struct TCrcTable {
-  std::uint16_t entry[256];
-  constexpr TCrcTable() : entry() {
+// entry[0][b] is UpdateCrc16 of byte b from the CRC 0; entry[k][b] the same
+// followed by k zero bytes. The CRC is linear and its register is the same
+// as its value xor-ed into the next two bytes, so eight bytes at a time are
+// the xor of eight look-ups.
+struct TCrcTables {
+  std::uint16_t entry[8][256];
+  constexpr TCrcTables() : entry() {
     for (int b = 0; b < 256; ++b) {
       std::uint32_t c = static_cast<std::uint32_t>(b) << 8;
       for (int bit = 0; bit < 8; ++bit) c = (c & 0x8000) ? ((c << 1) ^ 0x1021) : (c << 1);
-      entry[b] = static_cast<std::uint16_t>(c);
+      entry[0][b] = static_cast<std::uint16_t>(c);
     }
+    for (int k = 1; k < 8; ++k)
+      for (int b = 0; b < 256; ++b) {
+        std::uint16_t prev = entry[k - 1][b];
+        entry[k][b] = static_cast<std::uint16_t>((prev << 8) ^ entry[0][prev >> 8]);
+      }
   }
 };
-constexpr TCrcTable kCrcTable;
+constexpr TCrcTables kCrc;
 
 }  // namespace
 
 std::uint16_t UpdateCrc16(std::string_view bytes, std::uint16_t crc) {
-  for (char c : bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t n = bytes.size();
+  const auto& t = kCrc.entry;
+  for (; n >= 8; n -= 8, p += 8) {
     crc = static_cast<std::uint16_t>(
-        (crc << 8) ^ kCrcTable.entry[((crc >> 8) ^ static_cast<std::uint8_t>(c)) & 0xFF]);
+        t[7][p[0] ^ (crc >> 8)] ^ t[6][p[1] ^ (crc & 0xFF)] ^ t[5][p[2]] ^ t[4][p[3]] ^
+        t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
   }
+  for (; n > 0; --n, ++p)
+    crc = static_cast<std::uint16_t>((crc << 8) ^ t[0][((crc >> 8) ^ *p) & 0xFF]);
   return crc;
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -88,6 +90,22 @@ TEST(Crc16, AgreesWithBitwiseFormForEveryByteAndState) {
       ASSERT_EQ(BitwiseCrc(static_cast<std::uint8_t>(b), static_cast<std::uint16_t>(crc)),
                 UpdateCrc16(static_cast<std::uint8_t>(b), static_cast<std::uint16_t>(crc)))
           << crc << " " << b;
+    }
+  }
+}
+
+TEST(Crc16, TextAtOnceAgreesWithByteByByte) {
+  // Every length around the eight-byte steps, from many starting states.
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += static_cast<char>((i * 97 + 13) & 0xFF);
+  for (std::uint32_t start = 0; start <= 0xFFFF; start += 4099) {
+    for (std::size_t length = 0; length <= text.size(); ++length) {
+      std::uint16_t want = static_cast<std::uint16_t>(start);
+      for (std::size_t i = 0; i < length; ++i)
+        want = BitwiseCrc(static_cast<std::uint8_t>(text[i]), want);
+      ASSERT_EQ(want, UpdateCrc16(std::string_view(text).substr(0, length),
+                                  static_cast<std::uint16_t>(start)))
+          << start << " " << length;
     }
   }
 }

@@ -19,6 +19,16 @@ class ShortString {
   static constexpr std::size_t npos = std::string_view::npos;
 
   ShortString() = default;
+  // Copies only the characters in use: lines are copied per entry, and most
+  // are far shorter than their capacity.
+  ShortString(const ShortString& s) : len_(s.len_) { Copy(s.chars_, len_); }
+  ShortString& operator=(const ShortString& s) {
+    if (this != &s) {
+      len_ = s.len_;
+      Copy(s.chars_, len_);
+    }
+    return *this;
+  }
   ShortString(std::string_view s) { Assign(s); }  // NOLINT: storing cuts
   ShortString(const char* s) { Assign(s); }       // NOLINT
   template <std::size_t M>
@@ -83,8 +93,14 @@ class ShortString {
   }
 
  private:
+  void Copy(const char* from, std::size_t n) {
+    if (n > 0) std::memcpy(chars_, from, n);
+  }
+
   std::uint8_t len_ = 0;
-  char chars_[N] = {};
+  // Only the first len_ characters are ever read, so the rest is left as it
+  // is rather than cleared on every construction.
+  char chars_[N];
 };
 
 using Str255 = ShortString<255>;  // lines, paths, commands
