@@ -2,14 +2,19 @@
 // copy of the same file. Synthetic segments of 10,000, 35,000 and 1,000,000
 // entries, and copies of any nodelist files named on the command line, are
 // each checked and rewritten R times on a fresh copy, interleaved with a
-// `cp` of the same file; prints the medians, their ratio, CPU time and peak
-// memory. Figures only: this is not a test.
+// `cp` of the same file; prints the medians of wall and CPU time, their
+// ratios run/copy, throughput and peak memory. Figures only: this is not a
+// test.
 //
 //   bench [--program=PATH] [--table=PATH] [--sizes=N,N,...] [--reps=R]
 //         [--faults=PER_MILLE] [nodelist file ...]
 //
-// The machine may be shared: the ratio run/copy, taken from runs and copies
-// timed side by side, says more than the times themselves.
+// Defaults: the program built beside the benchmark, the project's
+// example/LISTWARD.TAB, sizes 10000,35000,1000000, R 15 up to 100,000
+// entries and 3 above, 40 faulty entries per thousand.
+//
+// On a shared machine the ratios, taken from runs and copies timed side by
+// side, say more than the times themselves.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -25,6 +30,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "synthetic_segment.h"
@@ -65,7 +71,7 @@ struct ChildResult {
 struct Figures {
   Input input;
   int reps = 0;
-  std::vector<double> run_wall, run_cpu, copy_wall;
+  std::vector<double> run_wall, run_cpu, copy_wall, copy_cpu;
   long max_rss_kib = 0;
   int failed_runs = 0;
   std::string findings;
@@ -223,6 +229,7 @@ Figures Measure(const Input& input, int reps, const fs::path& root, const Option
     figures.run_wall.push_back(run.wall);
     figures.run_cpu.push_back(run.cpu);
     figures.copy_wall.push_back(cp.wall);
+    figures.copy_cpu.push_back(cp.cpu);
     figures.max_rss_kib = std::max(figures.max_rss_kib, run.max_rss_kib);
   }
   if (figures.failed_runs == 0) fs::remove_all(dir);
@@ -293,28 +300,42 @@ Options ParseOptions(int argc, char** argv) {
   return options;
 }
 
-// One line per input in a fixed format, for notes and for comparing
-// before and after.
-void PrintFixedLine(const Figures& f) {
-  double run = Median(f.run_wall), copy = Median(f.copy_wall);
-  std::printf("listward-bench input=%s entries=%ld bytes=%ju reps=%d run_ms=%.1f cp_ms=%.2f "
-              "ratio=%.1f entries_per_s=%.0f mb_per_s=%.2f cpu_ms=%.1f peak_rss_kib=%ld%s\n",
-              f.input.label.c_str(), f.input.entries, f.input.bytes, f.reps, run * 1e3,
-              copy * 1e3, copy > 0 ? run / copy : 0.0,
-              run > 0 ? static_cast<double>(f.input.entries) / run : 0.0,
-              run > 0 ? static_cast<double>(f.input.bytes) / 1e6 / run : 0.0,
-              Median(f.run_cpu) * 1e3, f.max_rss_kib,
-              f.failed_runs ? (" failed_runs=" + std::to_string(f.failed_runs)).c_str() : "");
+struct Medians {
+  double run, copy, ratio, entries_per_s, mb_per_s, run_cpu, copy_cpu, cpu_ratio;
+};
+
+Medians MediansOf(const Figures& f) {
+  Medians m{};
+  m.run = Median(f.run_wall);
+  m.copy = Median(f.copy_wall);
+  m.run_cpu = Median(f.run_cpu);
+  m.copy_cpu = Median(f.copy_cpu);
+  m.ratio = m.copy > 0 ? m.run / m.copy : 0;
+  m.cpu_ratio = m.copy_cpu > 0 ? m.run_cpu / m.copy_cpu : 0;
+  m.entries_per_s = m.run > 0 ? static_cast<double>(f.input.entries) / m.run : 0;
+  m.mb_per_s = m.run > 0 ? static_cast<double>(f.input.bytes) / 1e6 / m.run : 0;
+  return m;
 }
 
 void PrintTableRow(const Figures& f) {
-  double run = Median(f.run_wall), copy = Median(f.copy_wall);
-  std::printf("%-28s %9ld %11ju %4d %10.1f %8.2f %8.1f %11.0f %8.2f %10.1f %9ld%s\n",
-              f.input.label.c_str(), f.input.entries, f.input.bytes, f.reps, run * 1e3,
-              copy * 1e3, copy > 0 ? run / copy : 0.0,
-              run > 0 ? static_cast<double>(f.input.entries) / run : 0.0,
-              run > 0 ? static_cast<double>(f.input.bytes) / 1e6 / run : 0.0,
-              Median(f.run_cpu) * 1e3, f.max_rss_kib, f.failed_runs ? "  FAILED RUNS" : "");
+  Medians m = MediansOf(f);
+  std::printf("%-28s %9ld %10ju %3d %9.1f %7.2f %7.1f %10.0f %6.2f %9.1f %7.2f %7.1f %8ld%s\n",
+              f.input.label.c_str(), f.input.entries, f.input.bytes, f.reps, m.run * 1e3,
+              m.copy * 1e3, m.ratio, m.entries_per_s, m.mb_per_s, m.run_cpu * 1e3,
+              m.copy_cpu * 1e3, m.cpu_ratio, f.max_rss_kib, f.failed_runs ? "  FAILED RUNS" : "");
+}
+
+// One line per input in a fixed format, for notes and for comparing
+// before and after.
+void PrintFixedLine(const Figures& f) {
+  Medians m = MediansOf(f);
+  std::string failed = f.failed_runs ? " failed_runs=" + std::to_string(f.failed_runs) : "";
+  std::printf("listward-bench input=%s entries=%ld bytes=%ju reps=%d run_ms=%.1f cp_ms=%.2f "
+              "ratio=%.1f entries_per_s=%.0f mb_per_s=%.2f cpu_ms=%.1f cp_cpu_ms=%.2f "
+              "cpu_ratio=%.1f peak_rss_kib=%ld%s\n",
+              f.input.label.c_str(), f.input.entries, f.input.bytes, f.reps, m.run * 1e3,
+              m.copy * 1e3, m.ratio, m.entries_per_s, m.mb_per_s, m.run_cpu * 1e3,
+              m.copy_cpu * 1e3, m.cpu_ratio, f.max_rss_kib, failed.c_str());
 }
 
 }  // namespace
@@ -334,6 +355,7 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("table    %s\n", options.table.c_str());
+  std::printf("cpus     %u\n", std::thread::hardware_concurrency());
   std::printf("temp     %s\n", root.string().c_str());
   std::printf("load     %s (1, 5, 15 min) at start\n", LoadAverage().c_str());
   std::fflush(stdout);
@@ -373,9 +395,12 @@ int main(int argc, char** argv) {
     all.push_back(Measure(input, RepsFor(input.entries, options), root, options));
   }
 
-  std::printf("\nmedians of R runs, each on a fresh copy, and of R copies by cp of the same file\n");
-  std::printf("%-28s %9s %11s %4s %10s %8s %8s %11s %8s %10s %9s\n", "input", "entries", "bytes",
-              "R", "run ms", "cp ms", "run/cp", "entries/s", "MB/s", "cpu ms", "peak KiB");
+  std::printf("\nmedians of R runs, each on a fresh copy, and of R copies by cp of the same file;\n"
+              "wall times in ms, cpu = user + system of the run and of cp, peak = largest\n"
+              "resident set of the runs\n");
+  std::printf("%-28s %9s %10s %3s %9s %7s %7s %10s %6s %9s %7s %7s %8s\n", "input", "entries",
+              "bytes", "R", "run ms", "cp ms", "run/cp", "entries/s", "MB/s", "cpu ms",
+              "cp cpu", "cpu r/c", "peak KiB");
   for (const Figures& f : all) PrintTableRow(f);
 
   std::printf("\nfindings of the first run of each input\n");

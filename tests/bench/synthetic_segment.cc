@@ -432,13 +432,18 @@ std::string FaultyLine(Random& rng, Entry e, Fault fault) {
       e.name = Word(rng, 3, 4) + "_" + Word(rng, 3, 4) + "_" + rng.Pick(kSystemKinds);
       if (rng.Percent(40)) e.location = Word(rng, 3, 4) + "_" + Word(rng, 3, 4);
       std::size_t target = 158 + static_cast<std::size_t>(rng.Below(50));
-      while (e.Line().size() < target) {
+      for (std::size_t length = e.Line().size(); length < target; length = e.Line().size()) {
         std::string host = Lower(Word(rng, 3, 4)) + "." + HostName(rng);
+        std::string flag;
         switch (rng.Below(3)) {
-          case 0: e.flags.push_back("INA:" + host); break;
-          case 1: e.flags.push_back("IBN:" + host + ":" + Port(rng)); break;
-          default: e.flags.push_back("IEM:" + Lower(Word(rng)) + "@" + host); break;
+          case 0: flag = "INA:" + host; break;
+          case 1: flag = "IBN:" + host + ":" + Port(rng); break;
+          default: flag = "IEM:" + Lower(Word(rng)) + "@" + host; break;
         }
+        // Longer than the 255 characters a line is read with would test
+        // the reader's cut, not the checker's.
+        if (length + 1 + flag.size() > 250) flag = "ITN:" + Port(rng);
+        e.flags.push_back(flag);
       }
       return e.Line();
     }
