@@ -1,113 +1,433 @@
-// Speed and memory of a whole run: a synthetic segment of many entries (and
-// any nodelist files named on the command line, copied first) is checked
-// and rewritten by the built program; prints wall time, CPU time and peak
-// memory of each run. Not a test: figures only.
+// Speed and memory of whole runs of the program, measured against a plain
+// copy of the same file. Synthetic segments of 10,000, 35,000 and 1,000,000
+// entries, and copies of any nodelist files named on the command line, are
+// each checked and rewritten R times on a fresh copy, interleaved with a
+// `cp` of the same file; prints the medians of wall and CPU time, their
+// ratios run/copy, throughput and peak memory. Figures only: this is not a
+// test.
 //
-//   bench <listward binary> [entries] [nodelist file ...]
-#include <spawn.h>
+//   bench [--program=PATH] [--table=PATH] [--sizes=N,N,...] [--reps=R]
+//         [--faults=PER_MILLE] [nodelist file ...]
+//
+// Defaults: the program built beside the benchmark, the project's
+// example/LISTWARD.TAB, sizes 10000,35000,1000000, R 15 up to 100,000
+// entries and 3 above, 40 faulty entries per thousand.
+//
+// On a shared machine the ratios, taken from runs and copies timed side by
+// side, say more than the times themselves.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
-extern char** environ;
+#include "synthetic_segment.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char kTable[] =
-    "BAUDRATE 300 1200 2400 9600 14400 19200 28800 33600\r\n"
-    "FLAGS CM MO LO XA XB XC XP XR XW XX V32B V34 V42B V90C V90S X2C H16 HST ZYX\r\n"
-    "FLAGS IBN IBN:* IFC IFC:* ITN ITN:* IVM IVM:* INA INA:* IEM IEM:* PING T$$ #@@ ENC\r\n"
-    "CFLAGS V32B V42B V34\r\n"
-    "USER ENC SDS SMH NEC REC\r\n"
-    "CONVERT V32BIS V32B V42BIS V42B\r\n"
-    "REDUNDANT V32B V32\r\n"
-    "REDUNDANT XA XB XC XP XR XW XX\r\n";
+// The segment's name as the control file gives it: the program keeps 13
+// characters of a file name, so the run happens in the segment's directory.
+constexpr const char* kSegmentName = "SEGMENT.LST";
 
-void WriteSynthetic(const fs::path& path, int entries) {
-  std::ofstream out(path, std::ios::binary);
-  out << ";A Fidonet Nodelist for Friday, January 2, 2026 -- Day number 002 : 00000\r\n";
-  out << "Zone,9,Bench_Zone,Somewhere,Sys_Op,9-0-0-0,9600,CM,XA,IBN\r\n";
-  for (int i = 0; i < entries; ++i) {
-    if (i % 500 == 0) out << "Host," << 100 + i / 500 << ",Bench_Net,Town,Net_Coord,9-1-2-3,9600,CM,XA\r\n";
-    switch (i % 5) {
-      case 0: out << "," << i % 30000 << ",Some_BBS,Town,First_Last,9-123-4567,33600,CM,XA,V34,V42B,IBN:bbs.example,U,ENC\r\n"; break;
-      case 1: out << "Pvt," << i % 30000 << ",Point_Sys,Town,Name_Here,-Unpublished-,300,IBN,INA:host.example\r\n"; break;
-      case 2: out << "," << i % 30000 << ", Spaced BBS ,Town,A_B,9-1-2,9600,cm,xa,v32bis,V32,\r\n"; break;
-      case 3: out << "Hub," << i % 30000 << ",Hub_BBS,Town,Hub_Op,9-22-333,2400,XA,XB,T$x,U,SMH,BAD\r\n"; break;
-      default: out << "," << i % 30000 << ",Plain,Town,Op,000-9-9,1234,CM,CM,XX\r\n"; break;
-    }
-  }
+struct Options {
+  std::string program = LISTWARD_BENCH_PROGRAM;
+  std::string table = LISTWARD_BENCH_TABLE;
+  bool program_given = false;
+  std::vector<long> sizes = {10000, 35000, 1000000};
+  int reps = 0;  // 0: by size
+  int faults_per_mille = 40;
+  std::vector<std::string> nodelists;
+};
+
+struct Input {
+  std::string label;
+  fs::path pristine;  // never touched by a run
+  long entries = 0;
+  std::uintmax_t bytes = 0;
+  bool synthetic = false;
+};
+
+struct ChildResult {
+  double wall = 0;  // seconds, fork to reaped
+  double cpu = 0;   // user + system seconds
+  long max_rss_kib = 0;
+  int exit_code = -1;  // -1: killed by a signal or not started
+};
+
+struct Figures {
+  Input input;
+  int reps = 0;
+  std::vector<double> run_wall, run_cpu, copy_wall, copy_cpu;
+  long max_rss_kib = 0;
+  int failed_runs = 0;
+  std::string findings;
+};
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::fprintf(stderr, "bench: %s\n", what.c_str());
+  std::exit(2);
 }
 
-void Run(const char* binary, const fs::path& dir, const std::string& label, std::uintmax_t bytes) {
-  std::string quiet = (dir / "console.txt").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, quiet.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  fs::path old = fs::current_path();
-  fs::current_path(dir);
-  char* argv[] = {const_cast<char*>(binary), nullptr};
+double Seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+// Starts argv in dir with standard output and error going to output, waits
+// for it and takes its resource usage. Program and copy both go through
+// here, so both pay the same fork and exec.
+ChildResult RunChild(const std::vector<std::string>& args, const fs::path& dir,
+                     const fs::path& output) {
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  std::string dir_text = dir.string();
+  std::string output_text = output.string();
+
+  ChildResult result;
   auto start = std::chrono::steady_clock::now();
-  pid_t pid;
-  if (posix_spawn(&pid, binary, &actions, nullptr, argv, environ) != 0) {
-    std::perror("spawn");
-    std::exit(1);
+  pid_t pid = fork();
+  if (pid < 0) Fail(std::string("fork: ") + std::strerror(errno));
+  if (pid == 0) {
+    if (chdir(dir_text.c_str()) != 0) _exit(126);
+    int fd = open(output_text.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) _exit(126);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    close(fd);
+    execvp(argv[0], argv.data());
+    _exit(127);
   }
   int status = 0;
   struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  fs::current_path(old);
-  double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  std::printf("%-32s %10ju bytes  wall %7.3f s  cpu %7.3f s  %8.1f MB/s  peak RSS %6ld KiB  exit %d\n",
-              label.c_str(), bytes, wall, cpu, static_cast<double>(bytes) / 1e6 / wall,
-              usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  while (wait4(pid, &status, 0, &usage) < 0) {
+    if (errno != EINTR) Fail(std::string("wait4: ") + std::strerror(errno));
+  }
+  result.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  result.max_rss_kib = usage.ru_maxrss;  // KiB on Linux
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  return result;
 }
 
-void Prepare(const fs::path& dir, const std::string& segment) {
-  std::ofstream(dir / "LISTWARD.TAB", std::ios::binary) << kTable;
-  std::ofstream(dir / "LISTWARD.CTL", std::ios::binary)
-      << "ZONE 9\r\nNET 999\r\nFILE " << segment << " 9:999/0\r\n";
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  std::size_t mid = values.size() / 2;
+  return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+std::string SizeLabel(long entries) {
+  if (entries % 1000000 == 0) return std::to_string(entries / 1000000) + "m";
+  if (entries % 1000 == 0) return std::to_string(entries / 1000) + "k";
+  return std::to_string(entries);
+}
+
+// Entry lines as the program sees them: not empty, not a comment, up to a
+// Ctrl-Z.
+long CountEntries(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  long entries = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::size_t eof = line.find('\x1A');
+    if (eof != std::string::npos) line.resize(eof);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] != ';') ++entries;
+    if (eof != std::string::npos) break;
+  }
+  return entries;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The summary counters of a run's console output, and the findings that
+// have no counter, on one line: shows which kinds of fault the input holds.
+std::string Findings(const std::string& console) {
+  std::string summary;
+  long removed = 0, cut = 0;
+  std::size_t pos = 0;
+  while (pos < console.size()) {
+    std::size_t end = console.find('\n', pos);
+    if (end == std::string::npos) end = console.size();
+    std::string_view line(console.data() + pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.starts_with("# WARNING: entry for") && line.ends_with("removed.")) ++removed;
+    if (line.ends_with("cut to 157 for MAKENL")) ++cut;
+    std::size_t colon = line.find(':');
+    if (!line.starts_with("> ") || colon == std::string_view::npos) continue;
+    std::string_view label = line.substr(2, colon - 2);
+    while (!label.empty() && label.back() == ' ') label.remove_suffix(1);
+    if (!summary.empty()) summary += ", ";
+    summary += std::string(label) + " " + std::string(line.substr(colon + 2));
+  }
+  if (summary.empty()) return "no summary in the console output";
+  return summary + ", entries removed " + std::to_string(removed) + ", entries cut " +
+         std::to_string(cut);
+}
+
+void PrepareRunDir(const fs::path& dir, const Options& options) {
+  fs::create_directories(dir);
+  fs::copy_file(options.table, dir / "LISTWARD.TAB", fs::copy_options::overwrite_existing);
+  std::ofstream control(dir / "LISTWARD.CTL", std::ios::binary);
+  control << "; One segment, checked and rewritten in place.\r\n"
+          << "ZONE 1\r\nNET 1000\r\nTABFILE LISTWARD.TAB\r\n"
+          << "FILE " << kSegmentName << " 1:1000/0\r\n";
+  if (!control) Fail("cannot write the control file in " + dir.string());
+}
+
+Figures Measure(const Input& input, int reps, const fs::path& root, const Options& options) {
+  fs::path dir = root / ("run-" + input.label);
+  PrepareRunDir(dir, options);
+  fs::path segment = dir / kSegmentName;
+  fs::path copy = dir / "COPY.LST";
+  fs::path console = root / (input.label + ".console.txt");
+  fs::path copy_output = root / (input.label + ".cp.txt");
+
+  Figures figures;
+  figures.input = input;
+  figures.reps = reps;
+  const std::vector<std::string> run_args = {options.program};
+  const std::vector<std::string> copy_args = {"cp", input.pristine.string(), copy.string()};
+  for (int rep = 0; rep < reps; ++rep) {
+    fs::copy_file(input.pristine, segment, fs::copy_options::overwrite_existing);
+    fs::remove(copy);
+    // Alternate which goes first, so neither always meets the other's
+    // leftovers (dirty pages, a warmer cache).
+    ChildResult run, cp;
+    if (rep % 2 == 0) {
+      run = RunChild(run_args, dir, console);
+      cp = RunChild(copy_args, dir, copy_output);
+    } else {
+      cp = RunChild(copy_args, dir, copy_output);
+      run = RunChild(run_args, dir, console);
+    }
+    if (cp.exit_code != 0) Fail("cp failed: " + ReadFile(copy_output));
+    if (run.exit_code != 0) {
+      ++figures.failed_runs;
+      std::fprintf(stderr, "bench: %s: run %d ended with exit code %d; console output in %s\n",
+                   input.label.c_str(), rep + 1, run.exit_code, console.string().c_str());
+    }
+    if (rep == 0) figures.findings = Findings(ReadFile(console));
+    figures.run_wall.push_back(run.wall);
+    figures.run_cpu.push_back(run.cpu);
+    figures.copy_wall.push_back(cp.wall);
+    figures.copy_cpu.push_back(cp.cpu);
+    figures.max_rss_kib = std::max(figures.max_rss_kib, run.max_rss_kib);
+  }
+  if (figures.failed_runs == 0) fs::remove_all(dir);
+  return figures;
+}
+
+int RepsFor(long entries, const Options& options) {
+  if (options.reps > 0) return options.reps;
+  return entries <= 100000 ? 15 : 3;
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  if (!(in >> one >> five >> fifteen)) return "unknown";
+  return one + " " + five + " " + fifteen;
+}
+
+std::vector<long> ParseSizes(std::string_view text) {
+  std::vector<long> sizes;
+  while (!text.empty()) {
+    std::size_t comma = text.find(',');
+    std::string part(text.substr(0, comma));
+    char* end = nullptr;
+    long n = std::strtol(part.c_str(), &end, 10);
+    if (part.empty() || *end != '\0' || n <= 0) Fail("bad size \"" + part + "\"");
+    sizes.push_back(n);
+    text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+  }
+  return sizes;
+}
+
+int ParseCount(std::string_view text, const char* what) {
+  std::string s(text);
+  char* end = nullptr;
+  long n = std::strtol(s.c_str(), &end, 10);
+  if (s.empty() || *end != '\0' || n < 0 || n > 1000) Fail(std::string("bad ") + what + " \"" + s + "\"");
+  return static_cast<int>(n);
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    auto value = [&](std::string_view name) { return arg.substr(name.size()); };
+    if (arg.starts_with("--program=")) {
+      options.program = value("--program=");
+      options.program_given = true;
+    } else if (arg.starts_with("--table=")) {
+      options.table = value("--table=");
+    } else if (arg.starts_with("--sizes=")) {
+      options.sizes = ParseSizes(value("--sizes="));
+    } else if (arg.starts_with("--reps=")) {
+      options.reps = ParseCount(value("--reps="), "repetition count");
+    } else if (arg.starts_with("--faults=")) {
+      options.faults_per_mille = ParseCount(value("--faults="), "fault share");
+    } else if (arg.starts_with("--")) {
+      Fail("unknown option " + std::string(arg) +
+           "\nusage: bench [--program=PATH] [--table=PATH] [--sizes=N,N,...] [--reps=R]"
+           " [--faults=PER_MILLE] [nodelist file ...]");
+    } else {
+      options.nodelists.emplace_back(arg);
+    }
+  }
+  options.program = fs::absolute(options.program).string();
+  if (!fs::is_regular_file(options.program)) Fail("no program at " + options.program);
+  if (!fs::is_regular_file(options.table)) Fail("no check table at " + options.table);
+  return options;
+}
+
+struct Medians {
+  double run, copy, ratio, entries_per_s, mb_per_s, run_cpu, copy_cpu, cpu_ratio;
+};
+
+Medians MediansOf(const Figures& f) {
+  Medians m{};
+  m.run = Median(f.run_wall);
+  m.copy = Median(f.copy_wall);
+  m.run_cpu = Median(f.run_cpu);
+  m.copy_cpu = Median(f.copy_cpu);
+  m.ratio = m.copy > 0 ? m.run / m.copy : 0;
+  m.cpu_ratio = m.copy_cpu > 0 ? m.run_cpu / m.copy_cpu : 0;
+  m.entries_per_s = m.run > 0 ? static_cast<double>(f.input.entries) / m.run : 0;
+  m.mb_per_s = m.run > 0 ? static_cast<double>(f.input.bytes) / 1e6 / m.run : 0;
+  return m;
+}
+
+void PrintTableRow(const Figures& f) {
+  Medians m = MediansOf(f);
+  std::printf("%-28s %9ld %10ju %3d %9.1f %7.2f %7.1f %10.0f %6.2f %9.1f %7.2f %7.1f %8ld%s\n",
+              f.input.label.c_str(), f.input.entries, f.input.bytes, f.reps, m.run * 1e3,
+              m.copy * 1e3, m.ratio, m.entries_per_s, m.mb_per_s, m.run_cpu * 1e3,
+              m.copy_cpu * 1e3, m.cpu_ratio, f.max_rss_kib, f.failed_runs ? "  FAILED RUNS" : "");
+}
+
+// One line per input in a fixed format, for notes and for comparing
+// before and after.
+void PrintFixedLine(const Figures& f) {
+  Medians m = MediansOf(f);
+  std::string failed = f.failed_runs ? " failed_runs=" + std::to_string(f.failed_runs) : "";
+  std::printf("listward-bench input=%s entries=%ld bytes=%ju reps=%d run_ms=%.1f cp_ms=%.2f "
+              "ratio=%.1f entries_per_s=%.0f mb_per_s=%.2f cpu_ms=%.1f cp_cpu_ms=%.2f "
+              "cpu_ratio=%.1f peak_rss_kib=%ld%s\n",
+              f.input.label.c_str(), f.input.entries, f.input.bytes, f.reps, m.run * 1e3,
+              m.copy * 1e3, m.ratio, m.entries_per_s, m.mb_per_s, m.run_cpu * 1e3,
+              m.copy_cpu * 1e3, m.cpu_ratio, f.max_rss_kib, failed.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: bench <listward> [entries] [nodelist ...]\n");
-    return 2;
-  }
-  std::string binary = fs::absolute(argv[1]).string();
-  int entries = argc > 2 ? std::atoi(argv[2]) : 200000;
+  Options options = ParseOptions(argc, argv);
   fs::path root = fs::temp_directory_path() / ("listward-bench-" + std::to_string(getpid()));
   fs::create_directories(root);
 
-  fs::path dir = root / "synthetic";
-  fs::create_directories(dir);
-  Prepare(dir, "NET999.SEG");
-  WriteSynthetic(dir / "NET999.SEG", entries);
-  Run(binary.c_str(), dir, "synthetic " + std::to_string(entries) + " entries",
-      fs::file_size(dir / "NET999.SEG"));
+  std::printf("ListWard whole-run benchmark\n");
+  std::printf("program  %s\n", options.program.c_str());
+  if (!options.program_given) {
+    std::printf("build    %s%s\n", LISTWARD_BENCH_BUILD_TYPE,
+                LISTWARD_BENCH_SANITIZED ? ", sanitizers on" : "");
+    if (std::string_view(LISTWARD_BENCH_BUILD_TYPE) != "Release" || LISTWARD_BENCH_SANITIZED) {
+      std::printf("WARNING: not a plain Release build; use `make bench` for comparable figures\n");
+    }
+  }
+  std::printf("table    %s\n", options.table.c_str());
+  std::printf("cpus     %u\n", std::thread::hardware_concurrency());
+  std::printf("temp     %s\n", root.string().c_str());
+  std::printf("load     %s (1, 5, 15 min) at start\n", LoadAverage().c_str());
+  std::fflush(stdout);
 
-  for (int i = 3; i < argc; ++i) {
-    fs::path source = argv[i];
-    fs::path copy = root / ("real" + std::to_string(i));
-    fs::create_directories(copy);
-    Prepare(copy, "NODELIST.SEG");
-    fs::copy_file(source, copy / "NODELIST.SEG");
-    Run(binary.c_str(), copy, source.filename().string(), fs::file_size(source));
+  std::vector<Input> inputs;
+  for (long size : options.sizes) {
+    Input input;
+    input.label = "synthetic-" + SizeLabel(size);
+    input.pristine = root / (input.label + ".lst");
+    input.synthetic = true;
+    std::ofstream out(input.pristine, std::ios::binary);
+    bench::SegmentShape shape = bench::WriteSyntheticSegment(out, size, options.faults_per_mille);
+    out.close();
+    if (!out) Fail("cannot write " + input.pristine.string());
+    input.entries = shape.entries;
+    input.bytes = fs::file_size(input.pristine);
+    std::printf("made     %s: %ld entries, %ld comment lines, %ld with a fault, %ju bytes\n",
+                input.label.c_str(), shape.entries, shape.comments, shape.faulty, input.bytes);
+    inputs.push_back(input);
+  }
+  for (std::size_t i = 0; i < options.nodelists.size(); ++i) {
+    fs::path source = options.nodelists[i];
+    if (!fs::is_regular_file(source)) Fail("no nodelist file " + source.string());
+    Input input;
+    input.label = source.filename().string();
+    input.pristine = root / ("nodelist-" + std::to_string(i) + ".lst");
+    fs::copy_file(source, input.pristine);
+    input.entries = CountEntries(input.pristine);
+    input.bytes = fs::file_size(input.pristine);
+    inputs.push_back(input);
+  }
+  std::fflush(stdout);
+
+  std::vector<Figures> all;
+  for (const Input& input : inputs) {
+    std::fprintf(stderr, "bench: %s ...\n", input.label.c_str());
+    all.push_back(Measure(input, RepsFor(input.entries, options), root, options));
+  }
+
+  std::printf("\nmedians of R runs, each on a fresh copy, and of R copies by cp of the same file;\n"
+              "wall times in ms, cpu = user + system of the run and of cp, peak = largest\n"
+              "resident set of the runs\n");
+  std::printf("%-28s %9s %10s %3s %9s %7s %7s %10s %6s %9s %7s %7s %8s\n", "input", "entries",
+              "bytes", "R", "run ms", "cp ms", "run/cp", "entries/s", "MB/s", "cpu ms",
+              "cp cpu", "cpu r/c", "peak KiB");
+  for (const Figures& f : all) PrintTableRow(f);
+
+  std::printf("\nfindings of the first run of each input\n");
+  for (const Figures& f : all) std::printf("  %s: %s\n", f.input.label.c_str(), f.findings.c_str());
+
+  std::printf("\nload     %s (1, 5, 15 min) at end\n\n", LoadAverage().c_str());
+  for (const Figures& f : all) PrintFixedLine(f);
+
+  // Memory should not grow with the segment: it is streamed.
+  const Figures* smallest = nullptr;
+  const Figures* largest = nullptr;
+  for (const Figures& f : all) {
+    if (!f.input.synthetic) continue;
+    if (!smallest || f.input.entries < smallest->input.entries) smallest = &f;
+    if (!largest || f.input.entries > largest->input.entries) largest = &f;
+  }
+  if (smallest && largest && smallest != largest) {
+    std::printf("listward-bench peak_rss_growth from=%s to=%s kib=%+ld\n",
+                smallest->input.label.c_str(), largest->input.label.c_str(),
+                largest->max_rss_kib - smallest->max_rss_kib);
+  }
+
+  for (const Figures& f : all) {
+    if (f.failed_runs) {
+      std::fprintf(stderr, "bench: some runs failed; files kept in %s\n", root.string().c_str());
+      return 1;
+    }
   }
   fs::remove_all(root);
   return 0;
