@@ -1,7 +1,9 @@
-# Thin wrapper over CMake. `make demo` runs the program on a fresh copy of
-# example/; `make test` builds and runs every test, plain and sanitized.
+# Thin wrapper over CMake. `make demo` builds the program alone and runs it
+# on a fresh copy of example/; `make test` builds and runs every test, plain
+# and sanitized.
 BUILD ?= build
 BUILD_SAN ?= build-sanitize
+BUILD_DEMO ?= build-demo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all build demo test test-plain test-sanitize bench clean
@@ -12,10 +14,13 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
-	rm -rf $(BUILD)/demo
-	cp -a example $(BUILD)/demo
-	cd $(BUILD)/demo && ../listward
+# Tests off, so a fresh machine needs no GoogleTest and builds no test.
+demo:
+	cmake -S . -B $(BUILD_DEMO) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLISTWARD_TESTS=OFF
+	cmake --build $(BUILD_DEMO) -j $(JOBS) --target listward
+	rm -rf $(BUILD_DEMO)/demo
+	cp -a example $(BUILD_DEMO)/demo
+	cd $(BUILD_DEMO)/demo && ../listward
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -34,4 +39,4 @@ bench: build
 	$(BUILD)/bench $(BUILD)/listward 200000 $(NODELISTS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_DEMO)
