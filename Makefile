@@ -1,12 +1,15 @@
 # Thin wrapper over CMake. `make demo` builds the program alone and runs it
 # on a fresh copy of example/; `make test` builds and runs every test, plain
-# and sanitized.
+# and sanitized. `make install` and `make package` use a release build of the
+# program alone.
 BUILD ?= build
 BUILD_SAN ?= build-sanitize
 BUILD_DEMO ?= build-demo
+BUILD_RELEASE ?= build-release
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build demo test test-plain test-sanitize bench clean
+.PHONY: all build demo test test-plain test-sanitize release install package bench clean
 
 all: build
 
@@ -32,6 +35,20 @@ test-sanitize:
 
 test: test-plain test-sanitize
 
+release:
+	cmake -S . -B $(BUILD_RELEASE) -DCMAKE_BUILD_TYPE=Release -DLISTWARD_TESTS=OFF
+	cmake --build $(BUILD_RELEASE) -j $(JOBS)
+
+# The program in PREFIX/bin, the manual pages in PREFIX/share/man, the
+# README, licence and example setup in PREFIX/share/doc/listward; DESTDIR
+# stages the whole tree elsewhere.
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_RELEASE) --prefix $(PREFIX)
+
+# The Debian package, in $(BUILD_RELEASE)/.
+package: release
+	cd $(BUILD_RELEASE) && cpack -G DEB
+
 # Speed and memory of whole runs on a synthetic segment and on copies of
 # whatever nodelist files NODELISTS names.
 bench: build
@@ -39,4 +56,4 @@ bench: build
 	$(BUILD)/bench $(BUILD)/listward 200000 $(NODELISTS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_DEMO)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_DEMO) $(BUILD_RELEASE)
