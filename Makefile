@@ -1,11 +1,16 @@
-# Thin wrapper over CMake. `make demo` runs the program on a fresh copy of
-# example/; `make test` builds and runs every test, plain and sanitized.
+# Thin wrapper over CMake. `make demo` builds the program alone and runs it
+# on a fresh copy of example/; `make test` builds and runs every test, plain
+# and sanitized. `make install` and `make package` use a release build of the
+# program alone.
 BUILD ?= build
 BUILD_SAN ?= build-sanitize
 BUILD_BENCH ?= build-bench
+BUILD_DEMO ?= build-demo
+BUILD_RELEASE ?= build-release
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build demo test test-plain test-sanitize bench clean
+.PHONY: all build demo test test-plain test-sanitize release install package bench clean
 
 all: build
 
@@ -13,10 +18,13 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
-	rm -rf $(BUILD)/demo
-	cp -a example $(BUILD)/demo
-	cd $(BUILD)/demo && ../listward
+# Tests off, so a fresh machine needs no GoogleTest and builds no test.
+demo:
+	cmake -S . -B $(BUILD_DEMO) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLISTWARD_TESTS=OFF
+	cmake --build $(BUILD_DEMO) -j $(JOBS) --target listward
+	rm -rf $(BUILD_DEMO)/demo
+	cp -a example $(BUILD_DEMO)/demo
+	cd $(BUILD_DEMO)/demo && ../listward
 
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -28,6 +36,20 @@ test-sanitize:
 
 test: test-plain test-sanitize
 
+release:
+	cmake -S . -B $(BUILD_RELEASE) -DCMAKE_BUILD_TYPE=Release -DLISTWARD_TESTS=OFF
+	cmake --build $(BUILD_RELEASE) -j $(JOBS)
+
+# The program in PREFIX/bin, the manual pages in PREFIX/share/man, the
+# README, licence and example setup in PREFIX/share/doc/listward; DESTDIR
+# stages the whole tree elsewhere.
+install: release
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_RELEASE) --prefix $(PREFIX)
+
+# The Debian package, in $(BUILD_RELEASE)/.
+package: release
+	cd $(BUILD_RELEASE) && cpack -G DEB
+
 # Speed and memory of whole runs, against cp of the same file, on synthetic
 # segments of 10,000, 35,000 and 1,000,000 entries and on copies of whatever
 # nodelist files NODELISTS names; BENCH_FLAGS passes options (--sizes=,
@@ -35,9 +57,9 @@ test: test-plain test-sanitize
 # are those of an optimised program.
 bench:
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DLISTWARD_SANITIZE=OFF
+	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DLISTWARD_SANITIZE=OFF -DLISTWARD_TESTS=OFF
 	cmake --build $(BUILD_BENCH) -j $(JOBS) --target listward bench
 	$(BUILD_BENCH)/bench $(BENCH_FLAGS) $(NODELISTS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_DEMO) $(BUILD_RELEASE)

@@ -66,11 +66,29 @@ class ProgramTest : public TempDirTest {
 };
 
 TEST_F(ProgramTest, HelpRequestOpensNoFile) {
-  for (const char* arg : {"/?", "-?", "'x?'", "/?extra"}) {
+  for (const char* arg : {"/?", "-?", "'x?'", "/?extra", "--help", "-h", "'-h' extra"}) {
     SCOPED_TRACE(arg);
     Result r = Run(arg);
     EXPECT_EQ(std::string(kBanner) + kHelp, r.out);
     EXPECT_EQ(0, r.code);
+  }
+}
+
+// The version line is all a script reads, and it names the version the
+// package is built under.
+TEST_F(ProgramTest, VersionRequestPrintsOneLine) {
+  Result r = Run("--version");
+  EXPECT_EQ("ListWard " LISTWARD_PROJECT_VERSION "\n", r.out);
+  EXPECT_EQ(0, r.code);
+}
+
+// Only the exact long forms are requests; anything else names a control file.
+TEST_F(ProgramTest, NearMissesOfTheRequestsNameAControlFile) {
+  for (const char* arg : {"--HELP", "-H", "--version=1", "-v"}) {
+    SCOPED_TRACE(arg);
+    Result r = Run(arg);
+    EXPECT_EQ(std::string(kBanner) + "! Unable to open " + arg + " - exiting...\n", r.out);
+    EXPECT_EQ(1, r.code);
   }
 }
 

@@ -43,9 +43,15 @@ void FinalReport(const TErrorCounters& totals) {
 int RunProgram() {
   AnySegmentDone = false;
   RunSettings.ControlFile = "LISTWARD.CTL";
-  Banner();
   Str255 argument = platform::FirstArgument();
-  if (argument.Length() >= 2 && UpStr(argument)[1] == '?') {
+  // A version request is answered with one line alone, for scripts to read.
+  if (argument == "--version") {
+    ConsoleLine({"ListWard ", kVersion});
+    return 0;
+  }
+  Banner();
+  if ((argument.Length() >= 2 && UpStr(argument)[1] == '?') || argument == "--help" ||
+      argument == "-h") {
     Help();
     return 0;
   }
