@@ -70,9 +70,36 @@ void ErrorLine(std::string_view text);
 // Flushes the console (ignoring failure) and ends the program.
 [[noreturn]] void Exit(std::int32_t code);
 
+// What the program needs to know of a file. Times at full resolution.
+struct FileInfo {
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = 0;
+  std::int64_t mtimeSeconds = 0;
+  std::int64_t mtimeNanoseconds = 0;
+  std::uint32_t permissions = 0;        // the 0777 bits
+  std::uint32_t owner = 0, group = 0;
+  bool regular = false, directory = false, link = false;  // link only when not followed
+};
+// The entry path names; with followLinks false a symbolic link describes
+// itself (link true) rather than its target.
+std::int32_t StatPath(std::string_view path, FileInfo& info, bool followLinks = true);
+std::int32_t StatFile(FileHandle file, FileInfo& info);
+// Same device and inode: one file, whatever names led to it.
+bool SameFile(const FileInfo& a, const FileInfo& b);
+// Same device, inode, size and modification time (full resolution): nobody
+// replaced or wrote the file between the two looks.
+bool Unchanged(const FileInfo& a, const FileInfo& b);
+// True when a directory entry of that name exists. Links are not followed,
+// so a dangling link exists.
+bool EntryExists(std::string_view path);
+
 // Files. OpenRead opens an existing file; Create creates or empties one.
 // Read gives got = 0 at the end of the file.
-std::int32_t OpenRead(std::string_view path, FileHandle& file);
+// OpenRead refuses a directory with kAccessDenied. With regularOnly, anything
+// but a regular file (FIFO, device, directory, socket) gives kAccessDenied at
+// once, never blocking on a FIFO without writer or a device; the handle then
+// reads normally (blocking).
+std::int32_t OpenRead(std::string_view path, FileHandle& file, bool regularOnly = false);
 std::int32_t Create(std::string_view path, FileHandle& file);
 std::int32_t Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got);
 std::int32_t Write(FileHandle file, const char* data, std::size_t size);
@@ -82,6 +109,15 @@ std::int32_t Erase(std::string_view path);
 // file system (there: copied, flushed, then the source removed). An existing
 // target is replaced.
 std::int32_t Rename(std::string_view from, std::string_view to);
+
+// The path with every symbolic link of its last component resolved: the
+// file a literal name stands for, through chains of links, relative targets
+// taken from the directory of the link that holds them. The path itself when
+// it names no link (also when nothing of that name exists); a dangling link
+// gives its missing target. Links in the directory part stay as written:
+// they do not change the directory that holds the file. kFilenameTooLong
+// when the result does not fit, kCantResolveName for a loop of links.
+std::int32_t ResolveLinks(std::string_view path, Str255& resolved);
 
 // True when both paths name one existing file (through any links or other
 // spellings of the path).

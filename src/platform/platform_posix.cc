@@ -182,6 +182,20 @@ int CompareNames(const char* a, const char* b) {
   return std::strcmp(a, b);
 }
 
+void FillInfo(const struct stat& st, FileInfo& info) {
+  info.device = static_cast<std::uint64_t>(st.st_dev);
+  info.inode = static_cast<std::uint64_t>(st.st_ino);
+  info.size = static_cast<std::int64_t>(st.st_size);
+  info.mtimeSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  info.mtimeNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  info.permissions = static_cast<std::uint32_t>(st.st_mode & 0777);
+  info.owner = static_cast<std::uint32_t>(st.st_uid);
+  info.group = static_cast<std::uint32_t>(st.st_gid);
+  info.regular = S_ISREG(st.st_mode);
+  info.directory = S_ISDIR(st.st_mode);
+  info.link = S_ISLNK(st.st_mode);
+}
+
 }  // namespace
 
 void SetArguments(int argc, char** argv) {
@@ -226,13 +240,69 @@ void Exit(std::int32_t code) {
   std::_Exit(code);
 }
 
-std::int32_t OpenRead(std::string_view path, FileHandle& file) {
+std::int32_t StatPath(std::string_view path, FileInfo& info, bool followLinks) {
+  info = FileInfo();
+  CPath p(path);
+  if (!p.ok) return kFilenameTooLong;
+  struct stat st;
+  int rc = followLinks ? stat(p.text, &st) : lstat(p.text, &st);
+  if (rc != 0) return LastError(p.text);
+  FillInfo(st, info);
+  return 0;
+}
+
+std::int32_t StatFile(FileHandle file, FileInfo& info) {
+  info = FileInfo();
+  struct stat st;
+  if (fstat(static_cast<int>(file), &st) != 0) return LastError();
+  FillInfo(st, info);
+  return 0;
+}
+
+bool SameFile(const FileInfo& a, const FileInfo& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+bool Unchanged(const FileInfo& a, const FileInfo& b) {
+  return SameFile(a, b) && a.size == b.size && a.mtimeSeconds == b.mtimeSeconds &&
+         a.mtimeNanoseconds == b.mtimeNanoseconds;
+}
+
+bool EntryExists(std::string_view path) {
+  CPath p(path);
+  struct stat st;
+  return p.ok && lstat(p.text, &st) == 0;
+}
+
+std::int32_t OpenRead(std::string_view path, FileHandle& file, bool regularOnly) {
   file = kNoFile;
   CPath p(path);
   if (!p.ok) return kFilenameTooLong;
+  struct stat st;
+  if (regularOnly) {
+    // O_NONBLOCK: opening a FIFO without a writer, or some devices, would
+    // otherwise wait for ever before fstat() could say what it is.
+    int fd = ::open(p.text, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      std::int32_t err = LastError(p.text);
+      // A socket cannot be opened at all; it is refused like any other non-file.
+      if (stat(p.text, &st) == 0 && !S_ISREG(st.st_mode)) return kAccessDenied;
+      return err;
+    }
+    std::int32_t err = fstat(fd, &st) != 0 ? LastError() : 0;
+    if (err == 0 && !S_ISREG(st.st_mode)) err = kAccessDenied;
+    int flags = err == 0 ? fcntl(fd, F_GETFL) : 0;
+    if (err == 0 && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0))
+      err = LastError();
+    if (err != 0) {
+      ::close(fd);
+      return err;
+    }
+    file = fd;
+    return 0;
+  }
   int fd = ::open(p.text, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return LastError(p.text);
-  struct stat st;
   // A directory opens under POSIX but reads fail; refuse it as Windows does.
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
@@ -292,6 +362,34 @@ std::int32_t Rename(std::string_view from, std::string_view to) {
   if (::rename(f.text, t.text) == 0) return 0;
   if (errno == EXDEV) return MoveByCopy(f.text, t.text);
   return LastError(errno == ENOENT ? t.text : nullptr);
+}
+
+std::int32_t ResolveLinks(std::string_view path, Str255& resolved) {
+  CPath p(path);
+  if (!p.ok) return kFilenameTooLong;
+  char current[4096];
+  std::snprintf(current, sizeof current, "%s", p.text);
+  for (int hops = 0;; ++hops) {
+    struct stat st;
+    if (lstat(current, &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (hops == 40) return ErrorFromErrno(ELOOP, nullptr);  // the kernel's own limit
+    char target[4096];
+    ssize_t n = readlink(current, target, sizeof target);
+    if (n < 0) return LastError(current);
+    if (static_cast<std::size_t>(n) >= sizeof target) return kFilenameTooLong;
+    target[n] = '\0';
+    // A relative target counts from the link's directory. Joined as text,
+    // never shortened: "dir/../x" goes through dir as the system would,
+    // also when dir is itself a link.
+    const char* slash = std::strrchr(current, '/');
+    std::size_t keep = target[0] == '/' || slash == nullptr
+                           ? 0 : static_cast<std::size_t>(slash - current) + 1;
+    if (keep + static_cast<std::size_t>(n) >= sizeof current) return kFilenameTooLong;
+    std::memcpy(current + keep, target, static_cast<std::size_t>(n) + 1);
+  }
+  if (std::strlen(current) > Str255::kCapacity) return kFilenameTooLong;
+  resolved = current;
+  return 0;
 }
 
 bool SameFile(std::string_view a, std::string_view b) {
