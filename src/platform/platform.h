@@ -119,6 +119,56 @@ std::int32_t Rename(std::string_view from, std::string_view to);
 // when the result does not fit, kCantResolveName for a loop of links.
 std::int32_t ResolveLinks(std::string_view path, Str255& resolved);
 
+// Writes at an offset, leaving the file position as it was (used to put a
+// value into a part of the file written earlier).
+std::int32_t WriteAt(FileHandle file, std::int64_t offset, const char* data, std::size_t size);
+// Flushes the file's data to the disk; only then does a rename that puts it
+// in place survive a power cut with its content.
+std::int32_t SyncFile(FileHandle file);
+// Gives file the permission bits of info, and its owner and group where the
+// system allows it (a refused change of owner or group is not an error).
+std::int32_t CopyAccess(FileHandle file, const FileInfo& info);
+// Gives file the permissions of a newly created file (0666 less the umask).
+std::int32_t DefaultAccess(FileHandle file);
+
+// Temporary files for rewriting a file in one step: written in full beside
+// the file, then renamed over it (ReplaceFile), so the file holds its old or
+// its new content and never a part.
+//
+// CreateTemp creates a new, empty file exclusively (mode 0600) with a unique
+// hidden name in directory dir (empty: the current directory):
+// "<dir>/.<base>.lw-<6 random letters/digits>", trying other names while one
+// exists. base is a file name without directory. path gets the name created.
+// The file is remembered for the signal handler (see InstallSignalHandlers)
+// until ForgetTemp, DiscardTemp or ReplaceFile; at most 8 at once, more give
+// kTooManyOpenFiles.
+std::int32_t CreateTemp(std::string_view dir, std::string_view base,
+                        FileHandle& file, Str255& path);
+// Removes the files of dir named ".<base>.lw-*" that killed runs left:
+// regular files and dangling links only, never directories or anything else,
+// nor a temporary file this process remembers. Returns the number removed;
+// a file that cannot be removed is left without a word.
+int RemoveStaleTemps(std::string_view dir, std::string_view base);
+// Closes file (unless kNoFile), removes the temporary file path and forgets it.
+void DiscardTemp(FileHandle file, std::string_view path);
+// Forgets a temporary file without removing it.
+void ForgetTemp(std::string_view path);
+// Renames from over to, both in one directory, so that to is replaced in one
+// step; forgets from as a temporary file; then flushes the directory that
+// holds to, so that the new name survives a power cut. A failed rename
+// leaves both files as they were and from still remembered. A file system
+// that cannot flush a directory is taken as having done it.
+std::int32_t ReplaceFile(std::string_view from, std::string_view to);
+
+// SIGPIPE and SIGXFSZ are ignored, so a closed pipe or a file-size limit is
+// a write error with its number rather than a silent death. SIGTERM and
+// SIGINT: while temporary files of CreateTemp are remembered they are all
+// removed and the process ends with exit code 143 (SIGTERM) or 130 (SIGINT);
+// when none is, the signal has its default action. A signal that was ignored
+// when the program started (SIGINT of a background job) stays ignored.
+// Commands of RunCommand start with SIGPIPE and SIGXFSZ at their defaults.
+void InstallSignalHandlers();
+
 // True when both paths name one existing file (through any links or other
 // spellings of the path).
 bool SameFile(std::string_view a, std::string_view b);

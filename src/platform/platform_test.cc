@@ -332,3 +332,292 @@ TEST_F(PlatformTest, ResolveLinksFollowsChainsFromTheLinksDirectory) {
     }
   }
 }
+
+TEST_F(PlatformTest, CreateTempMakesNewHiddenFilesBesideTheTarget) {
+  Write("in/keep", "");
+  std::set<std::string> names;
+  const std::regex kForm(R"((in/)?\.NET999\.118\.lw-[A-Za-z0-9]{6})");
+  for (const char* dir : {"", "in", "in/"}) {
+    for (int i = 0; i < 20; ++i) {
+      platform::FileHandle file;
+      Str255 path;
+      ASSERT_EQ(0, platform::CreateTemp(dir, "NET999.118", file, path));
+      std::string name(path.View());
+      SCOPED_TRACE(name);
+      EXPECT_TRUE(std::regex_match(name, kForm));
+      EXPECT_EQ(std::string(dir).empty(), name.find('/') == std::string::npos);
+      EXPECT_TRUE(names.insert(name).second);
+      platform::FileInfo info;
+      ASSERT_EQ(0, platform::StatFile(file, info));
+      EXPECT_EQ(0600u, info.permissions);
+      EXPECT_EQ(0, info.size);
+      EXPECT_EQ(0, platform::Write(file, "x", 1));
+      platform::Close(file);
+      platform::ForgetTemp(path);
+    }
+  }
+  EXPECT_EQ(2 * 20 + 1u, Entries("in").size());
+
+  platform::FileHandle file;
+  Str255 path;
+  EXPECT_EQ(3, platform::CreateTemp("nodir", "seg", file, path));
+  EXPECT_EQ(platform::kNoFile, file);
+  EXPECT_EQ(206, platform::CreateTemp(std::string(250, 'd'), "seg", file, path));
+}
+
+#ifdef __linux__
+#include <sys/syscall.h>
+
+// Lets a test choose the "random" letters of CreateTemp's next names.
+namespace {
+std::vector<std::string> g_entropy;
+}
+extern "C" int getentropy(void* buffer, std::size_t length) {
+  if (g_entropy.empty())
+    return syscall(SYS_getrandom, buffer, length, 0) == static_cast<long>(length) ? 0 : -1;
+  std::memcpy(buffer, g_entropy.front().data(), std::min(length, g_entropy.front().size()));
+  g_entropy.erase(g_entropy.begin());
+  return 0;
+}
+
+TEST_F(PlatformTest, CreateTempNeverOpensAnExistingName) {
+  // Bytes 0..5 give the letters "ABCDEF", 6..11 "GHIJKL".
+  const std::string kFirst("\x00\x01\x02\x03\x04\x05", 6);
+  const std::string kSecond("\x06\x07\x08\x09\x0a\x0b", 6);
+  Write("victim", "precious");
+  Link("victim", ".seg.lw-ABCDEF");  // planted where the first name falls
+  g_entropy = {kFirst, kSecond};
+  platform::FileHandle file;
+  Str255 path;
+  ASSERT_EQ(0, platform::CreateTemp("", "seg", file, path));
+  EXPECT_EQ(".seg.lw-GHIJKL", path.View());
+  EXPECT_EQ(0, platform::Write(file, "new", 3));
+  platform::DiscardTemp(file, path);
+  EXPECT_EQ("precious", Read("victim"));
+  EXPECT_FALSE(Exists(".seg.lw-GHIJKL"));
+
+  // Every try taken: a failure, never a file that was there.
+  g_entropy.assign(100, kFirst);
+  EXPECT_EQ(80, platform::CreateTemp("", "seg", file, path));
+  g_entropy.clear();
+  EXPECT_EQ("precious", Read("victim"));
+}
+#endif
+
+TEST_F(PlatformTest, RemoveStaleTempsTakesOnlyItsOwnPattern) {
+  const char* kStale[] = {"in/.NET999.118.lw-Ab12Cd", "in/.NET999.118.lw-x"};
+  const char* kKept[] = {"in/.NET999.119.lw-Ab12Cd", "in/NET999.118.lw-Ab12Cd",
+                         "in/.NET999.118.lw", "in/.NET999.1180.lw-Ab12Cd",
+                         "in/.net999.118.lw-Ab12Cd", "in/NET999.118", "in/keep"};
+  for (const char* n : kStale) Write(n, "old");
+  for (const char* n : kKept) Write(n, "keep");
+  Write("in/.NET999.118.lw-dir/inner", "keep");
+  Link("gone", "in/.NET999.118.lw-dangling");
+  Link("keep", "in/.NET999.118.lw-live");  // only a dangling link is litter
+  ASSERT_EQ(0, mkfifo("in/.NET999.118.lw-fifo", 0600));
+  platform::FileHandle own;
+  Str255 ownPath;
+  ASSERT_EQ(0, platform::CreateTemp("in", "NET999.118", own, ownPath));
+
+  EXPECT_EQ(3, platform::RemoveStaleTemps("in", "NET999.118"));
+  for (const char* n : kStale) EXPECT_FALSE(Exists(n)) << n;
+  for (const char* n : kKept) EXPECT_EQ("keep", Read(n)) << n;
+  EXPECT_EQ("keep", Read("in/.NET999.118.lw-dir/inner"));
+  EXPECT_FALSE(std::filesystem::is_symlink(Dir() / "in/.NET999.118.lw-dangling"));
+  EXPECT_TRUE(std::filesystem::is_symlink(Dir() / "in/.NET999.118.lw-live"));
+  EXPECT_TRUE(Exists("in/.NET999.118.lw-fifo"));
+  EXPECT_TRUE(Exists(std::string(ownPath.View())));
+
+  ASSERT_EQ(0, platform::ChangeDir("in"));
+  EXPECT_EQ(0, platform::RemoveStaleTemps("", "NET999.118"));  // its own file stays
+  ASSERT_EQ(0, platform::ChangeDir(".."));
+  EXPECT_TRUE(Exists(std::string(ownPath.View())));
+  platform::DiscardTemp(own, ownPath);
+  EXPECT_FALSE(Exists(std::string(ownPath.View())));
+  EXPECT_EQ(0, platform::RemoveStaleTemps("nodir", "NET999.118"));
+}
+
+TEST_F(PlatformTest, WriteAtFillsInEarlierBytesAndKeepsThePosition) {
+  platform::FileHandle file;
+  ASSERT_EQ(0, platform::Create("seg", file));
+  ASSERT_EQ(0, platform::Write(file, ";A header : 00000\r\n", 19));
+  ASSERT_EQ(0, platform::WriteAt(file, 12, "12345", 5));
+  ASSERT_EQ(0, platform::Write(file, "entry\r\n", 7));
+  EXPECT_EQ(0, platform::SyncFile(file));
+  platform::Close(file);
+  EXPECT_EQ(";A header : 12345\r\nentry\r\n", Read("seg"));
+
+  ASSERT_EQ(0, platform::OpenRead("seg", file));
+  EXPECT_EQ(6, platform::WriteAt(file, 0, "x", 1));  // opened for reading only
+  platform::Close(file);
+  EXPECT_EQ(6, platform::SyncFile(platform::kNoFile));
+}
+
+TEST_F(PlatformTest, CopyAccessAndDefaultAccessSetTheModeBits) {
+  Write("old", "");
+  chmod("old", 0640);
+  mode_t saved = umask(027);
+  platform::FileHandle file;
+  Str255 path;
+  ASSERT_EQ(0, platform::CreateTemp("", "old", file, path));
+  platform::FileInfo info = Stat("old");
+  EXPECT_EQ(0640u, info.permissions);
+  EXPECT_EQ(0, platform::CopyAccess(file, info));
+  EXPECT_EQ(0640u, Stat(std::string(path.View())).permissions);
+
+  // Someone else's file: the owner is copied only where the system allows
+  // it (the superuser); elsewhere the refusal is no error.
+  info.permissions = 0604;
+  info.owner = 4321;
+  info.group = 4321;
+  EXPECT_EQ(0, platform::CopyAccess(file, info));
+  platform::FileInfo copied = Stat(std::string(path.View()));
+  EXPECT_EQ(0604u, copied.permissions);
+  if (geteuid() == 0) {
+    EXPECT_EQ(4321u, copied.owner);
+  }
+
+  EXPECT_EQ(0, platform::DefaultAccess(file));
+  EXPECT_EQ(0640u, Stat(std::string(path.View())).permissions);
+  umask(0);
+  EXPECT_EQ(0, platform::DefaultAccess(file));
+  EXPECT_EQ(0666u, Stat(std::string(path.View())).permissions);
+  umask(saved);
+  platform::DiscardTemp(file, path);
+}
+
+TEST_F(PlatformTest, ReplaceFilePutsTheNewFileInPlaceInOneStep) {
+  Write("in/seg", "old content");
+  Write("in/sub/keep", "");
+  platform::FileHandle reader;
+  ASSERT_EQ(0, platform::OpenRead("in/seg", reader));
+  platform::FileHandle file;
+  Str255 path;
+  ASSERT_EQ(0, platform::CreateTemp("in", "seg", file, path));
+  ASSERT_EQ(0, platform::Write(file, "new content", 11));
+  platform::Close(file);
+  platform::FileInfo temp = Stat(std::string(path.View()));
+
+  ASSERT_EQ(0, platform::ReplaceFile(path, "in/seg"));
+  EXPECT_EQ("new content", Read("in/seg"));
+  EXPECT_TRUE(platform::SameFile(temp, Stat("in/seg")));  // renamed, not copied
+  EXPECT_FALSE(Exists(std::string(path.View())));
+  // The old file was never written to: whoever had it open reads it whole.
+  char buffer[32];
+  std::size_t got = 0;
+  EXPECT_EQ(0, platform::Read(reader, buffer, sizeof buffer, got));
+  EXPECT_EQ("old content", std::string(buffer, got));
+  platform::Close(reader);
+
+  // A failed rename leaves both as they were.
+  ASSERT_EQ(0, platform::CreateTemp("in", "sub", file, path));
+  platform::Close(file);
+  EXPECT_EQ(5, platform::ReplaceFile(path, "in/sub"));
+  EXPECT_TRUE(Exists(std::string(path.View())));
+  EXPECT_TRUE(Exists("in/sub/keep"));
+  platform::DiscardTemp(platform::kNoFile, path);
+  EXPECT_EQ(2, platform::ReplaceFile("in/.gone", "in/seg"));
+  EXPECT_EQ("new content", Read("in/seg"));
+}
+
+// The signal handlers change the process for good: each case runs in a
+// child (a death test) that sends the signal to itself.
+class PlatformSignalDeathTest : public PlatformTest {};
+
+TEST_F(PlatformSignalDeathTest, TermAndIntRemoveTheTemporaryFilesAndExit) {
+  Write("in/seg", "old");
+  struct Case { int sig; int code; };
+  for (const Case& c : {Case{SIGTERM, 143}, Case{SIGINT, 130}}) {
+    SCOPED_TRACE(c.sig);
+    auto child = [&] {
+      platform::InstallSignalHandlers();
+      platform::FileHandle segment, report;
+      Str255 segmentPath, reportPath;
+      if (platform::CreateTemp("in", "seg", segment, segmentPath) != 0) _exit(1);
+      if (platform::CreateTemp("", "seg.rpt", report, reportPath) != 0) _exit(1);
+      // The run changes directory to unpack archives and run commands.
+      if (platform::ChangeDir("in") != 0) _exit(1);
+      kill(getpid(), c.sig);
+      _exit(2);
+    };
+    EXPECT_EXIT(child(), testing::ExitedWithCode(c.code), "");
+    EXPECT_EQ(std::vector<std::string>{"seg"}, Entries("in"));
+    EXPECT_EQ(std::vector<std::string>{"in"}, Entries("."));
+    EXPECT_EQ("old", Read("in/seg"));
+  }
+}
+
+TEST_F(PlatformSignalDeathTest, DefaultActionWithoutTemporaryFiles) {
+  struct Case { const char* what; int sig; std::function<void()> before; };
+  const Case kCases[] = {
+      {"none", SIGTERM, [] {}},
+      {"none", SIGINT, [] {}},
+      {"discarded", SIGTERM,
+       [] {
+         platform::FileHandle file;
+         Str255 path;
+         if (platform::CreateTemp("", "seg", file, path) != 0) _exit(1);
+         platform::DiscardTemp(file, path);
+       }},
+      {"put in place", SIGTERM,
+       [] {
+         platform::FileHandle file;
+         Str255 path;
+         if (platform::CreateTemp("", "seg", file, path) != 0) _exit(1);
+         platform::Close(file);
+         if (platform::ReplaceFile(path, "seg") != 0) _exit(1);
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.what) + " " + std::to_string(c.sig));
+    auto child = [&] {
+      platform::InstallSignalHandlers();
+      c.before();
+      kill(getpid(), c.sig);
+      _exit(2);
+    };
+    EXPECT_EXIT(child(), testing::KilledBySignal(c.sig), "");
+  }
+  EXPECT_TRUE(Exists("seg"));  // the file put in place stays
+  EXPECT_EQ(std::vector<std::string>{"seg"}, Entries("."));
+}
+
+TEST_F(PlatformSignalDeathTest, IgnoredIntStaysIgnored) {
+  // How a shell starts a background job.
+  auto child = [] {
+    signal(SIGINT, SIG_IGN);
+    platform::InstallSignalHandlers();
+    platform::FileHandle file;
+    Str255 path;
+    if (platform::CreateTemp("", "seg", file, path) != 0) _exit(1);
+    kill(getpid(), SIGINT);
+    platform::DiscardTemp(file, path);
+    _exit(7);
+  };
+  EXPECT_EXIT(child(), testing::ExitedWithCode(7), "");
+  EXPECT_TRUE(Entries(".").empty());
+}
+
+TEST_F(PlatformSignalDeathTest, ClosedPipeAndSizeLimitAreWriteErrors) {
+  auto child = [] {
+    platform::InstallSignalHandlers();
+    int ends[2];
+    if (pipe(ends) != 0) _exit(1);
+    close(ends[0]);
+    if (platform::Write(ends[1], "x", 1) != platform::kOtherBase + EPIPE) _exit(2);
+    struct rlimit limit = {10, 10};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(1);
+    platform::FileHandle file;
+    if (platform::Create("big", file) != 0) _exit(1);
+    if (platform::Write(file, "12345678901234567890", 20) != platform::kOtherBase + EFBIG)
+      _exit(3);
+    // Commands start with both signals at their defaults again.
+    std::int32_t status = 0;
+    if (platform::RunCommand("", "kill -PIPE $$", status) != 0 || status != 128 + SIGPIPE)
+      _exit(4);
+    if (platform::RunCommand("", "kill -XFSZ $$", status) != 0 || status != 128 + SIGXFSZ)
+      _exit(5);
+    _exit(0);
+  };
+  EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
+}
