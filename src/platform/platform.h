@@ -160,6 +160,15 @@ void ForgetTemp(std::string_view path);
 // that cannot flush a directory is taken as having done it.
 std::int32_t ReplaceFile(std::string_view from, std::string_view to);
 
+// Exclusive advisory lock on an open file, shared with every process that
+// locks the same file this way. Waits up to timeoutSeconds (0: one try),
+// then gives kSharingViolation. Released when the file is closed.
+std::int32_t LockFile(FileHandle file, int timeoutSeconds);
+// Opens directory dir ("." or empty for the current one) and locks it as
+// LockFile does; held gets the handle, which stays open and locked until it
+// is closed (kNoFile on failure). kPathNotFound when dir does not exist.
+std::int32_t LockDirectory(std::string_view dir, int timeoutSeconds, FileHandle& held);
+
 // SIGPIPE and SIGXFSZ are ignored, so a closed pipe or a file-size limit is
 // a write error with its number rather than a silent death. SIGTERM and
 // SIGINT: while temporary files of CreateTemp are remembered they are all

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -336,6 +337,13 @@ std::int32_t SyncDirectoryOf(const char* path) {
   return err;
 }
 
+double SecondsSince(const struct timespec& start) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec - start.tv_sec) +
+         static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
+}
+
 }  // namespace
 
 void SetArguments(int argc, char** argv) {
@@ -660,6 +668,36 @@ std::int32_t ReplaceFile(std::string_view from, std::string_view to) {
     ForgetTempLocked(from);
   }
   return SyncDirectoryOf(t.text);
+}
+
+std::int32_t LockFile(FileHandle file, int timeoutSeconds) {
+  struct timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    if (flock(static_cast<int>(file), LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return LastError();
+    if (SecondsSince(start) >= timeoutSeconds) return kSharingViolation;
+    // Polled rather than a blocking flock(): a blocking wait has no timeout.
+    struct timespec pause = {0, 50 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+std::int32_t LockDirectory(std::string_view dir, int timeoutSeconds, FileHandle& held) {
+  held = kNoFile;
+  CPath d(dir.empty() ? std::string_view(".") : dir);
+  if (!d.ok) return kFilenameTooLong;
+  int fd = ::open(d.text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A missing directory is a missing path, not a missing file.
+  if (fd < 0) return errno == ENOENT ? kPathNotFound : LastError();
+  std::int32_t err = LockFile(fd, timeoutSeconds);
+  if (err != 0) {
+    ::close(fd);
+    return err;
+  }
+  held = fd;
+  return 0;
 }
 
 void InstallSignalHandlers() {

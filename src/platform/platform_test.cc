@@ -621,3 +621,85 @@ TEST_F(PlatformSignalDeathTest, ClosedPipeAndSizeLimitAreWriteErrors) {
   };
   EXPECT_EXIT(child(), testing::ExitedWithCode(0), "");
 }
+
+// A child process that holds a lock until told to let go.
+class LockHolder {
+ public:
+  template <typename Lock>
+  explicit LockHolder(Lock lock) {
+    int ready[2], release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      char byte = lock() == 0 ? 'L' : 'F';
+      if (write(ready[1], &byte, 1) != 1) _exit(1);
+      if (read(release[0], &byte, 1) < 0) _exit(1);
+      // Still held a little while after the word, so the waiter must wait.
+      usleep(300 * 1000);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char byte = 0;
+    locked_ = read(ready[0], &byte, 1) == 1 && byte == 'L';
+    close(ready[0]);
+  }
+  ~LockHolder() {
+    Release();
+    if (pid_ > 0) waitpid(pid_, nullptr, 0);
+  }
+  bool Locked() const { return locked_; }
+  void Release() {
+    if (release_ >= 0) close(release_);
+    release_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool locked_ = false;
+};
+
+TEST_F(PlatformTest, LocksExcludeOtherProcessesUntilReleased) {
+  Write("seg", "");
+  Write("work/keep", "");
+  struct Case { const char* what; std::function<std::int32_t(int, platform::FileHandle&)> lock; };
+  const Case kCases[] = {
+      {"file",
+       [](int timeout, platform::FileHandle& held) {
+         std::int32_t err = platform::OpenRead("seg", held);
+         return err != 0 ? err : platform::LockFile(held, timeout);
+       }},
+      {"directory",
+       [](int timeout, platform::FileHandle& held) {
+         return platform::LockDirectory("work", timeout, held);
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    LockHolder holder([&] {
+      platform::FileHandle held;
+      return c.lock(0, held);  // held until the child ends
+    });
+    ASSERT_TRUE(holder.Locked());
+    platform::FileHandle mine = platform::kNoFile;
+    std::int32_t err = c.lock(0, mine);
+    EXPECT_EQ(32, err);
+    if (err != 0 && mine != platform::kNoFile) platform::Close(mine);
+    mine = platform::kNoFile;
+    EXPECT_EQ(32, c.lock(1, mine));
+    if (mine != platform::kNoFile) platform::Close(mine);
+    holder.Release();
+    mine = platform::kNoFile;
+    EXPECT_EQ(0, c.lock(10, mine));  // waits for the child to let go
+    platform::Close(mine);
+  }
+  platform::FileHandle held;
+  EXPECT_EQ(3, platform::LockDirectory("nodir", 0, held));
+  EXPECT_EQ(platform::kNoFile, held);
+  EXPECT_EQ(0, platform::LockDirectory("", 0, held));
+  platform::Close(held);
+}
