@@ -191,15 +191,32 @@ std::int32_t ChangeDir(std::string_view path);
 char DirSeparator();
 
 // Searches the directory part of pattern (the current directory when it has
-// none) for plain files whose name matches the last part, "*" and "?"
-// matching without regard to a-z case. Hidden files (a name beginning with
-// "." on POSIX), directories and other non-plain files are never found.
-// Matches are ordered by name (a-z upper-cased, then byte by byte); name gets
-// the last one, without directory. Names that also match the non-empty
-// mask exclude are passed over. Returns 0, or kFileNotFound when nothing
-// matches, or the error of reading the directory.
+// none) for regular files whose name matches the last part, "*" and "?"
+// matching without regard to a-z case. Never found: symbolic links (an
+// archive can plant a link to any file), hidden files (a name beginning with
+// "." on POSIX), the name "NLSEGtmp.$$$" (an older version's temporary file,
+// possibly the only copy of a segment), directories and other non-regular
+// files, names that also match the non-empty mask exclude, and files that
+// are the same file as one of skip[0..skipCount). Matches are ordered by
+// modification time at full resolution, equal times by name (a-z
+// upper-cased, then byte by byte); name gets the last (the newest), without
+// directory. Returns 0, or kFileNotFound when nothing matches, or the error
+// of reading the directory.
 std::int32_t FindLastFile(std::string_view pattern, Str255& name,
-                          std::string_view exclude = {});
+                          std::string_view exclude = {},
+                          const FileInfo* skip = nullptr, std::size_t skipCount = 0);
+
+// The file a name stands for when no directory entry of that name exists as
+// written (the names of received files come in either letter case): the last
+// path component is compared without regard to a-z case with the entries of
+// its directory (as written; the current one when there is no directory
+// part). Candidates are regular files, never links; of several the newest by
+// modification time, equal times the last by name. found gets the directory
+// part as written followed by the found name. When an entry of the name as
+// written exists (a dangling link counts), found = path and 0 is returned.
+// kFileNotFound when nothing fits, kPathNotFound when the directory does not
+// exist.
+std::int32_t FindIgnoringCase(std::string_view path, Str255& found);
 
 // Value of an environment variable, the name compared without regard to
 // a-z case; empty when it is not set.

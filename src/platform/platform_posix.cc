@@ -197,6 +197,26 @@ void FillInfo(const struct stat& st, FileInfo& info) {
   info.link = S_ISLNK(st.st_mode);
 }
 
+// The newest file of a directory search so far: a later modification time
+// wins, equal times the later name.
+struct NewestFile {
+  char name[256] = "";
+  struct timespec mtime = {0, 0};
+  bool found = false;
+
+  void Offer(const char* n, const struct stat& st) {
+    const struct timespec& t = st.st_mtim;
+    bool later = !found || t.tv_sec > mtime.tv_sec ||
+                 (t.tv_sec == mtime.tv_sec &&
+                  (t.tv_nsec > mtime.tv_nsec ||
+                   (t.tv_nsec == mtime.tv_nsec && CompareNames(n, name) > 0)));
+    if (!later) return;
+    std::snprintf(name, sizeof name, "%s", n);
+    mtime = t;
+    found = true;
+  }
+};
+
 // Directory and last component of a path, for opendir() and a name of it.
 struct SplitPath {
   CPath dir;
@@ -749,37 +769,66 @@ std::int32_t ChangeDir(std::string_view path) {
 char DirSeparator() { return '/'; }
 
 std::int32_t FindLastFile(std::string_view pattern, Str255& name,
-                          std::string_view exclude) {
-  std::size_t slash = pattern.rfind('/');
-  CPath dir(slash == std::string_view::npos ? std::string_view(".")
-            : slash == 0                    ? std::string_view("/")
-                                            : pattern.substr(0, slash));
-  CPath mask(slash == std::string_view::npos ? pattern : pattern.substr(slash + 1));
-  CPath skip(exclude);
-  if (!dir.ok || !mask.ok || !skip.ok) return kFilenameTooLong;
-  DIR* d = opendir(dir.text);
+                          std::string_view exclude, const FileInfo* skip,
+                          std::size_t skipCount) {
+  SplitPath split(pattern);
+  CPath mask(split.name);
+  CPath excluded(exclude);
+  if (!split.ok() || !excluded.ok) return kFilenameTooLong;
+  DIR* d = opendir(split.dir.text);
   // The directory itself is missing here, which is a missing path.
   if (d == nullptr) return errno == ENOENT ? kPathNotFound : LastError();
-  char best[256] = "";
-  bool found = false;
+  NewestFile newest;
   char full[1024 + 256 + 2];
-  errno = 0;
   while (struct dirent* entry = readdir(d)) {
     const char* n = entry->d_name;
     if (n[0] == '.' || std::strlen(n) > Str255::kCapacity) continue;
+    if (std::strcmp(n, "NLSEGtmp.$$$") == 0) continue;
     if (!MatchName(n, mask.text)) continue;
-    if (skip.text[0] != '\0' && MatchName(n, skip.text)) continue;
-    std::snprintf(full, sizeof full, "%s/%s", dir.text, n);
+    if (excluded.text[0] != '\0' && MatchName(n, excluded.text)) continue;
+    std::snprintf(full, sizeof full, "%s/%s", split.dir.text, n);
     struct stat st;
-    if (stat(full, &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (!found || CompareNames(n, best) > 0) {
-      std::strcpy(best, n);
-      found = true;
-    }
+    if (lstat(full, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    FileInfo info;
+    FillInfo(st, info);
+    bool skipped = false;
+    for (std::size_t i = 0; i < skipCount && !skipped; ++i) skipped = SameFile(info, skip[i]);
+    if (!skipped) newest.Offer(n, st);
   }
   closedir(d);
-  if (!found) return kFileNotFound;
-  name = best;
+  if (!newest.found) return kFileNotFound;
+  name = newest.name;
+  return 0;
+}
+
+std::int32_t FindIgnoringCase(std::string_view path, Str255& found) {
+  if (path.size() > Str255::kCapacity) return kFilenameTooLong;
+  if (EntryExists(path)) {
+    found = path;
+    return 0;
+  }
+  SplitPath split(path);
+  if (!split.ok()) return kFilenameTooLong;
+  DIR* d = opendir(split.dir.text);
+  if (d == nullptr) return errno == ENOENT ? kPathNotFound : LastError();
+  std::size_t length = std::strlen(split.name.text);
+  NewestFile newest;
+  char full[1024 + 256 + 2];
+  while (struct dirent* entry = readdir(d)) {
+    const char* n = entry->d_name;
+    if (std::strlen(n) != length) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < length && same; ++i) same = UpChar(n[i]) == UpChar(split.name.text[i]);
+    if (!same) continue;
+    std::snprintf(full, sizeof full, "%s/%s", split.dir.text, n);
+    struct stat st;
+    if (lstat(full, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    newest.Offer(n, st);
+  }
+  closedir(d);
+  if (!newest.found) return kFileNotFound;
+  found = path.substr(0, split.dirLength);
+  found += newest.name;
   return 0;
 }
 

@@ -104,6 +104,9 @@ TEST_F(PlatformTest, FindLastFileOrdersByNameAndSkipsHiddenAndDirectories) {
   Write("in/.NET999.9", "");          // hidden
   Write("in/NET999.999/keep", "");    // a directory
   Write("in/OTHER.1", "");
+  for (const char* n : {"in/NET999.111", "in/net999.118", "in/NET999.2", "in/.NET999.9",
+                        "in/NET999.999", "in/OTHER.1"})
+    SetTime(n, 1000000000);  // one time: the name decides
   Str255 name;
   EXPECT_EQ(0, platform::FindLastFile("in/NET999.*", name));
   EXPECT_EQ("NET999.2", name.View());
@@ -145,6 +148,7 @@ TEST_F(PlatformTest, FindLastFileOrdersSameLettersByByte) {
   Write("a1", "");
   Write("A1", "");
   Write("B", "");
+  for (const char* n : {"a1", "A1", "B"}) SetTime(n, 1000000000);
   Str255 name;
   ASSERT_EQ(0, platform::FindLastFile("?1", name));
   EXPECT_EQ("a1", name.View());
@@ -702,4 +706,104 @@ TEST_F(PlatformTest, LocksExcludeOtherProcessesUntilReleased) {
   EXPECT_EQ(platform::kNoFile, held);
   EXPECT_EQ(0, platform::LockDirectory("", 0, held));
   platform::Close(held);
+}
+
+TEST_F(PlatformTest, FindLastFileTakesTheNewestRegularFile) {
+  struct File { const char* name; std::int64_t seconds; long nanoseconds; };
+  const File kFiles[] = {
+      {"in/NET999.358", 1000, 0},
+      {"in/NET999.004", 2000, 5},
+      {"in/NET999.003", 2000, 4},  // older by nanoseconds only
+      {"in/NET999.1", 1500, 0},
+      {"in/NET999.2", 1500, 0},    // same time: the name decides
+      {"in/.NET999.9", 9000, 0},   // hidden
+      {"in/NLSEGtmp.$$$", 9000, 0},
+      {"secret/passwd", 9000, 0},
+  };
+  for (const File& f : kFiles) {
+    Write(f.name, "");
+    SetTime(f.name, f.seconds, f.nanoseconds);
+  }
+  // A link an archive could plant, newer than anything.
+  Link("../secret/passwd", "in/NET999.LNK");
+  SetTime("in/NET999.LNK", 9000);
+  ASSERT_EQ(0, link("in/NET999.004", "report"));  // the same file by another name
+
+  struct Case {
+    const char* pattern;
+    const char* exclude;
+    std::vector<std::string> skip;
+    std::int32_t result;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {"in/NET999.*", "", {}, 0, "NET999.004"},
+      {"in/*", "", {}, 0, "NET999.004"},
+      {"in/NET999.*", "", {"report"}, 0, "NET999.003"},
+      {"in/NET999.*", "", {"in/NET999.003", "report"}, 0, "NET999.2"},
+      {"in/NET999.*", "", {"in/NET999.003", "in/NET999.004", "in/NET999.2", "in/NET999.1"},
+       0, "NET999.358"},
+      {"in/NET999.*", "NET999.00?", {}, 0, "NET999.2"},
+      {"in/*.LNK", "", {}, 2, ""},
+      {"in/NLSEG*", "", {}, 2, ""},
+      {"in/NET999.*", "", {"in/NET999.003", "in/NET999.004", "in/NET999.2", "in/NET999.1",
+                           "in/NET999.358"}, 2, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.pattern) + " skip " + std::to_string(c.skip.size()));
+    std::vector<platform::FileInfo> skip;
+    for (const std::string& s : c.skip) skip.push_back(Stat(s));
+    Str255 name;
+    EXPECT_EQ(c.result, platform::FindLastFile(c.pattern, name, c.exclude, skip.data(), skip.size()));
+    if (c.result == 0) {
+      EXPECT_EQ(c.want, name.View());
+    }
+  }
+}
+
+TEST_F(PlatformTest, FindIgnoringCaseTakesTheNewestFileOfAnyCase) {
+  struct File { const char* name; std::int64_t seconds; };
+  const File kFiles[] = {
+      {"listward.ctl", 1000},
+      {"in/NET999.118", 1000},
+      {"in/NET999.120", 3000},
+      {"in/net999.120", 2000},
+      {"in/Net999.121", 2000},
+      {"in/NET999.121", 2000},  // same time: the last by name ("Net..." sorts after)
+      {"in/SUBDIR/keep", 1000},
+      {"secret/passwd", 9000},
+  };
+  for (const File& f : kFiles) {
+    Write(f.name, "");
+    SetTime(f.name, f.seconds);
+  }
+  Link("../secret/passwd", "in/SEG.LNK");
+  Link("gone", "in/DANGLING");
+
+  struct Case { const char* path; std::int32_t result; const char* want; };
+  const Case kCases[] = {
+      {"listward.ctl", 0, "listward.ctl"},  // exists as written
+      {"LISTWARD.CTL", 0, "listward.ctl"},
+      {"./LISTWARD.CTL", 0, "./listward.ctl"},
+      {"in/net999.118", 0, "in/NET999.118"},
+      {"in/net999.120", 0, "in/net999.120"},  // as written, though older
+      {"in/NET999.120", 0, "in/NET999.120"},
+      {"in/nEt999.120", 0, "in/NET999.120"},  // the newest of two
+      {"in/net999.121", 0, "in/Net999.121"},
+      {"in/seg.lnk", 2, ""},                  // a link is never taken
+      {"in/dangling", 2, ""},
+      {"in/DANGLING", 0, "in/DANGLING"},      // exists as written, though dangling
+      {"in/subdir", 2, ""},
+      {"in/NET999.11", 2, ""},
+      {"nodir/net999.118", 3, ""},
+      {"listward.ctl/x", 3, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    Str255 found;
+    EXPECT_EQ(c.result, platform::FindIgnoringCase(c.path, found));
+    if (c.result == 0) {
+      EXPECT_EQ(c.want, found.View());
+    }
+  }
 }
