@@ -70,9 +70,36 @@ void ErrorLine(std::string_view text);
 // Flushes the console (ignoring failure) and ends the program.
 [[noreturn]] void Exit(std::int32_t code);
 
+// What the program needs to know of a file. Times at full resolution.
+struct FileInfo {
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = 0;
+  std::int64_t mtimeSeconds = 0;
+  std::int64_t mtimeNanoseconds = 0;
+  std::uint32_t permissions = 0;        // the 0777 bits
+  std::uint32_t owner = 0, group = 0;
+  bool regular = false, directory = false, link = false;  // link only when not followed
+};
+// The entry path names; with followLinks false a symbolic link describes
+// itself (link true) rather than its target.
+std::int32_t StatPath(std::string_view path, FileInfo& info, bool followLinks = true);
+std::int32_t StatFile(FileHandle file, FileInfo& info);
+// Same device and inode: one file, whatever names led to it.
+bool SameFile(const FileInfo& a, const FileInfo& b);
+// Same device, inode, size and modification time (full resolution): nobody
+// replaced or wrote the file between the two looks.
+bool Unchanged(const FileInfo& a, const FileInfo& b);
+// True when a directory entry of that name exists. Links are not followed,
+// so a dangling link exists.
+bool EntryExists(std::string_view path);
+
 // Files. OpenRead opens an existing file; Create creates or empties one.
 // Read gives got = 0 at the end of the file.
-std::int32_t OpenRead(std::string_view path, FileHandle& file);
+// OpenRead refuses a directory with kAccessDenied. With regularOnly, anything
+// but a regular file (FIFO, device, directory, socket) gives kAccessDenied at
+// once, never blocking on a FIFO without writer or a device; the handle then
+// reads normally (blocking).
+std::int32_t OpenRead(std::string_view path, FileHandle& file, bool regularOnly = false);
 std::int32_t Create(std::string_view path, FileHandle& file);
 std::int32_t Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got);
 std::int32_t Write(FileHandle file, const char* data, std::size_t size);
@@ -82,6 +109,74 @@ std::int32_t Erase(std::string_view path);
 // file system (there: copied, flushed, then the source removed). An existing
 // target is replaced.
 std::int32_t Rename(std::string_view from, std::string_view to);
+
+// The path with every symbolic link of its last component resolved: the
+// file a literal name stands for, through chains of links, relative targets
+// taken from the directory of the link that holds them. The path itself when
+// it names no link (also when nothing of that name exists); a dangling link
+// gives its missing target. Links in the directory part stay as written:
+// they do not change the directory that holds the file. kFilenameTooLong
+// when the result does not fit, kCantResolveName for a loop of links.
+std::int32_t ResolveLinks(std::string_view path, Str255& resolved);
+
+// Writes at an offset, leaving the file position as it was (used to put a
+// value into a part of the file written earlier).
+std::int32_t WriteAt(FileHandle file, std::int64_t offset, const char* data, std::size_t size);
+// Flushes the file's data to the disk; only then does a rename that puts it
+// in place survive a power cut with its content.
+std::int32_t SyncFile(FileHandle file);
+// Gives file the permission bits of info, and its owner and group where the
+// system allows it (a refused change of owner or group is not an error).
+std::int32_t CopyAccess(FileHandle file, const FileInfo& info);
+// Gives file the permissions of a newly created file (0666 less the umask).
+std::int32_t DefaultAccess(FileHandle file);
+
+// Temporary files for rewriting a file in one step: written in full beside
+// the file, then renamed over it (ReplaceFile), so the file holds its old or
+// its new content and never a part.
+//
+// CreateTemp creates a new, empty file exclusively (mode 0600) with a unique
+// hidden name in directory dir (empty: the current directory):
+// "<dir>/.<base>.lw-<6 random letters/digits>", trying other names while one
+// exists. base is a file name without directory. path gets the name created.
+// The file is remembered for the signal handler (see InstallSignalHandlers)
+// until ForgetTemp, DiscardTemp or ReplaceFile; at most 8 at once, more give
+// kTooManyOpenFiles.
+std::int32_t CreateTemp(std::string_view dir, std::string_view base,
+                        FileHandle& file, Str255& path);
+// Removes the files of dir named ".<base>.lw-*" that killed runs left:
+// regular files and dangling links only, never directories or anything else,
+// nor a temporary file this process remembers. Returns the number removed;
+// a file that cannot be removed is left without a word.
+int RemoveStaleTemps(std::string_view dir, std::string_view base);
+// Closes file (unless kNoFile), removes the temporary file path and forgets it.
+void DiscardTemp(FileHandle file, std::string_view path);
+// Forgets a temporary file without removing it.
+void ForgetTemp(std::string_view path);
+// Renames from over to, both in one directory, so that to is replaced in one
+// step; forgets from as a temporary file; then flushes the directory that
+// holds to, so that the new name survives a power cut. A failed rename
+// leaves both files as they were and from still remembered. A file system
+// that cannot flush a directory is taken as having done it.
+std::int32_t ReplaceFile(std::string_view from, std::string_view to);
+
+// Exclusive advisory lock on an open file, shared with every process that
+// locks the same file this way. Waits up to timeoutSeconds (0: one try),
+// then gives kSharingViolation. Released when the file is closed.
+std::int32_t LockFile(FileHandle file, int timeoutSeconds);
+// Opens directory dir ("." or empty for the current one) and locks it as
+// LockFile does; held gets the handle, which stays open and locked until it
+// is closed (kNoFile on failure). kPathNotFound when dir does not exist.
+std::int32_t LockDirectory(std::string_view dir, int timeoutSeconds, FileHandle& held);
+
+// SIGPIPE and SIGXFSZ are ignored, so a closed pipe or a file-size limit is
+// a write error with its number rather than a silent death. SIGTERM and
+// SIGINT: while temporary files of CreateTemp are remembered they are all
+// removed and the process ends with exit code 143 (SIGTERM) or 130 (SIGINT);
+// when none is, the signal has its default action. A signal that was ignored
+// when the program started (SIGINT of a background job) stays ignored.
+// Commands of RunCommand start with SIGPIPE and SIGXFSZ at their defaults.
+void InstallSignalHandlers();
 
 // True when both paths name one existing file (through any links or other
 // spellings of the path).
@@ -96,15 +191,32 @@ std::int32_t ChangeDir(std::string_view path);
 char DirSeparator();
 
 // Searches the directory part of pattern (the current directory when it has
-// none) for plain files whose name matches the last part, "*" and "?"
-// matching without regard to a-z case. Hidden files (a name beginning with
-// "." on POSIX), directories and other non-plain files are never found.
-// Matches are ordered by name (a-z upper-cased, then byte by byte); name gets
-// the last one, without directory. Names that also match the non-empty
-// mask exclude are passed over. Returns 0, or kFileNotFound when nothing
-// matches, or the error of reading the directory.
+// none) for regular files whose name matches the last part, "*" and "?"
+// matching without regard to a-z case. Never found: symbolic links (an
+// archive can plant a link to any file), hidden files (a name beginning with
+// "." on POSIX), the name "NLSEGtmp.$$$" (an older version's temporary file,
+// possibly the only copy of a segment), directories and other non-regular
+// files, names that also match the non-empty mask exclude, and files that
+// are the same file as one of skip[0..skipCount). Matches are ordered by
+// modification time at full resolution, equal times by name (a-z
+// upper-cased, then byte by byte); name gets the last (the newest), without
+// directory. Returns 0, or kFileNotFound when nothing matches, or the error
+// of reading the directory.
 std::int32_t FindLastFile(std::string_view pattern, Str255& name,
-                          std::string_view exclude = {});
+                          std::string_view exclude = {},
+                          const FileInfo* skip = nullptr, std::size_t skipCount = 0);
+
+// The file a name stands for when no directory entry of that name exists as
+// written (the names of received files come in either letter case): the last
+// path component is compared without regard to a-z case with the entries of
+// its directory (as written; the current one when there is no directory
+// part). Candidates are regular files, never links; of several the newest by
+// modification time, equal times the last by name. found gets the directory
+// part as written followed by the found name. When an entry of the name as
+// written exists (a dangling link counts), found = path and 0 is returned.
+// kFileNotFound when nothing fits, kPathNotFound when the directory does not
+// exist.
+std::int32_t FindIgnoringCase(std::string_view path, Str255& found);
 
 // Value of an environment variable, the name compared without regard to
 // a-z case; empty when it is not set.

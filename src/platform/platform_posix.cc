@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -182,6 +183,187 @@ int CompareNames(const char* a, const char* b) {
   return std::strcmp(a, b);
 }
 
+void FillInfo(const struct stat& st, FileInfo& info) {
+  info.device = static_cast<std::uint64_t>(st.st_dev);
+  info.inode = static_cast<std::uint64_t>(st.st_ino);
+  info.size = static_cast<std::int64_t>(st.st_size);
+  info.mtimeSeconds = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  info.mtimeNanoseconds = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  info.permissions = static_cast<std::uint32_t>(st.st_mode & 0777);
+  info.owner = static_cast<std::uint32_t>(st.st_uid);
+  info.group = static_cast<std::uint32_t>(st.st_gid);
+  info.regular = S_ISREG(st.st_mode);
+  info.directory = S_ISDIR(st.st_mode);
+  info.link = S_ISLNK(st.st_mode);
+}
+
+// The newest file of a directory search so far: a later modification time
+// wins, equal times the later name.
+struct NewestFile {
+  char name[256] = "";
+  struct timespec mtime = {0, 0};
+  bool found = false;
+
+  void Offer(const char* n, const struct stat& st) {
+    const struct timespec& t = st.st_mtim;
+    bool later = !found || t.tv_sec > mtime.tv_sec ||
+                 (t.tv_sec == mtime.tv_sec &&
+                  (t.tv_nsec > mtime.tv_nsec ||
+                   (t.tv_nsec == mtime.tv_nsec && CompareNames(n, name) > 0)));
+    if (!later) return;
+    std::snprintf(name, sizeof name, "%s", n);
+    mtime = t;
+    found = true;
+  }
+};
+
+// Directory and last component of a path, for opendir() and a name of it.
+struct SplitPath {
+  CPath dir;
+  CPath name;
+  std::size_t dirLength;  // the directory part as written, its "/" included
+
+  explicit SplitPath(std::string_view path) : SplitPath(path, path.rfind('/')) {}
+  bool ok() const { return dir.ok && name.ok; }
+
+ private:
+  static constexpr std::size_t npos = std::string_view::npos;
+  SplitPath(std::string_view path, std::size_t slash)
+      : dir(slash == npos ? std::string_view(".")
+            : slash == 0  ? std::string_view("/")
+                          : path.substr(0, slash)),
+        name(slash == npos ? path : path.substr(slash + 1)),
+        dirLength(slash == npos ? 0 : slash + 1) {}
+};
+
+// The temporary files that the signal handler removes. Plain static arrays:
+// the handler may only read memory and call async-signal-safe functions.
+// Callers change the table only with SIGTERM and SIGINT blocked, so the
+// handler never sees half an entry.
+constexpr int kMaxTemps = 8;
+struct TempEntry {
+  bool used;
+  dev_t device;
+  ino_t inode;
+  Str255 given;         // as CreateTemp returned it, to find it again
+  char absolute[4400];  // for unlink() after the current directory changed
+};
+TempEntry g_temps[kMaxTemps];
+volatile sig_atomic_t g_tempCount = 0;
+
+class SignalsBlocked {
+ public:
+  SignalsBlocked() {
+    sigset_t block;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTERM);
+    sigaddset(&block, SIGINT);
+    sigprocmask(SIG_BLOCK, &block, &old_);
+  }
+  ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  SignalsBlocked(const SignalsBlocked&) = delete;
+  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+int FindTemp(std::string_view path) {
+  for (int i = 0; i < kMaxTemps; ++i) {
+    if (g_temps[i].used && path == g_temps[i].given.View()) return i;
+  }
+  return -1;
+}
+
+bool IsOwnTemp(const struct stat& st) {
+  for (const TempEntry& e : g_temps) {
+    if (e.used && e.device == st.st_dev && e.inode == st.st_ino) return true;
+  }
+  return false;
+}
+
+// path holds at most 255 characters (CreateTemp checked it).
+void RememberTemp(int slot, std::string_view path, const struct stat& st) {
+  TempEntry& e = g_temps[slot];
+  e.device = st.st_dev;
+  e.inode = st.st_ino;
+  e.given = path;
+  std::size_t at = 0;
+  if (path[0] != '/' && getcwd(e.absolute, sizeof e.absolute - 257) != nullptr) {
+    at = std::strlen(e.absolute);
+    e.absolute[at++] = '/';
+  }
+  std::memcpy(e.absolute + at, path.data(), path.size());
+  e.absolute[at + path.size()] = '\0';
+  e.used = true;
+  g_tempCount = g_tempCount + 1;
+}
+
+void ForgetTempLocked(std::string_view path) {
+  int slot = FindTemp(path);
+  if (slot < 0) return;
+  g_temps[slot].used = false;
+  g_tempCount = g_tempCount - 1;
+}
+
+void OnTerminate(int sig) {
+  if (g_tempCount > 0) {
+    for (TempEntry& e : g_temps) {
+      if (e.used) ::unlink(e.absolute);
+    }
+    _exit(128 + sig);
+  }
+  int saved = errno;
+  signal(sig, SIG_DFL);
+  raise(sig);  // delivered, and fatal, once the handler returns
+  errno = saved;
+}
+
+char RandomNameChar(unsigned char byte) {
+  static const char kChars[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  return kChars[byte % (sizeof kChars - 1)];
+}
+
+// Six letters and digits that another run is unlikely to pick at the same
+// moment; O_EXCL, not these, keeps the file ours.
+void RandomSuffix(char out[7]) {
+  unsigned char bytes[6];
+  if (getentropy(bytes, sizeof bytes) != 0) {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::uint64_t x = (static_cast<std::uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15ull) ^
+                      (static_cast<std::uint64_t>(getpid()) << 20) ^
+                      static_cast<std::uint64_t>(now.tv_sec);
+    for (unsigned char& b : bytes) {
+      x ^= x >> 29;
+      x *= 0xBF58476D1CE4E5B9ull;
+      b = static_cast<unsigned char>(x >> 56);
+    }
+  }
+  for (int i = 0; i < 6; ++i) out[i] = RandomNameChar(bytes[i]);
+  out[6] = '\0';
+}
+
+std::int32_t SyncDirectoryOf(const char* path) {
+  SplitPath split(path);
+  int fd = ::open(split.dir.text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  std::int32_t err = 0;
+  // Some file systems cannot flush a directory (EINVAL); nothing more can be
+  // done there.
+  if (fsync(fd) != 0 && errno != EINVAL) err = LastError();
+  ::close(fd);
+  return err;
+}
+
+double SecondsSince(const struct timespec& start) {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec - start.tv_sec) +
+         static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
+}
+
 }  // namespace
 
 void SetArguments(int argc, char** argv) {
@@ -226,13 +408,69 @@ void Exit(std::int32_t code) {
   std::_Exit(code);
 }
 
-std::int32_t OpenRead(std::string_view path, FileHandle& file) {
+std::int32_t StatPath(std::string_view path, FileInfo& info, bool followLinks) {
+  info = FileInfo();
+  CPath p(path);
+  if (!p.ok) return kFilenameTooLong;
+  struct stat st;
+  int rc = followLinks ? stat(p.text, &st) : lstat(p.text, &st);
+  if (rc != 0) return LastError(p.text);
+  FillInfo(st, info);
+  return 0;
+}
+
+std::int32_t StatFile(FileHandle file, FileInfo& info) {
+  info = FileInfo();
+  struct stat st;
+  if (fstat(static_cast<int>(file), &st) != 0) return LastError();
+  FillInfo(st, info);
+  return 0;
+}
+
+bool SameFile(const FileInfo& a, const FileInfo& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
+
+bool Unchanged(const FileInfo& a, const FileInfo& b) {
+  return SameFile(a, b) && a.size == b.size && a.mtimeSeconds == b.mtimeSeconds &&
+         a.mtimeNanoseconds == b.mtimeNanoseconds;
+}
+
+bool EntryExists(std::string_view path) {
+  CPath p(path);
+  struct stat st;
+  return p.ok && lstat(p.text, &st) == 0;
+}
+
+std::int32_t OpenRead(std::string_view path, FileHandle& file, bool regularOnly) {
   file = kNoFile;
   CPath p(path);
   if (!p.ok) return kFilenameTooLong;
+  struct stat st;
+  if (regularOnly) {
+    // O_NONBLOCK: opening a FIFO without a writer, or some devices, would
+    // otherwise wait for ever before fstat() could say what it is.
+    int fd = ::open(p.text, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      std::int32_t err = LastError(p.text);
+      // A socket cannot be opened at all; it is refused like any other non-file.
+      if (stat(p.text, &st) == 0 && !S_ISREG(st.st_mode)) return kAccessDenied;
+      return err;
+    }
+    std::int32_t err = fstat(fd, &st) != 0 ? LastError() : 0;
+    if (err == 0 && !S_ISREG(st.st_mode)) err = kAccessDenied;
+    int flags = err == 0 ? fcntl(fd, F_GETFL) : 0;
+    if (err == 0 && (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0))
+      err = LastError();
+    if (err != 0) {
+      ::close(fd);
+      return err;
+    }
+    file = fd;
+    return 0;
+  }
   int fd = ::open(p.text, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return LastError(p.text);
-  struct stat st;
   // A directory opens under POSIX but reads fail; refuse it as Windows does.
   if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
@@ -294,6 +532,214 @@ std::int32_t Rename(std::string_view from, std::string_view to) {
   return LastError(errno == ENOENT ? t.text : nullptr);
 }
 
+std::int32_t ResolveLinks(std::string_view path, Str255& resolved) {
+  CPath p(path);
+  if (!p.ok) return kFilenameTooLong;
+  char current[4096];
+  std::snprintf(current, sizeof current, "%s", p.text);
+  for (int hops = 0;; ++hops) {
+    struct stat st;
+    if (lstat(current, &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (hops == 40) return ErrorFromErrno(ELOOP, nullptr);  // the kernel's own limit
+    char target[4096];
+    ssize_t n = readlink(current, target, sizeof target);
+    if (n < 0) return LastError(current);
+    if (static_cast<std::size_t>(n) >= sizeof target) return kFilenameTooLong;
+    target[n] = '\0';
+    // A relative target counts from the link's directory. Joined as text,
+    // never shortened: "dir/../x" goes through dir as the system would,
+    // also when dir is itself a link.
+    const char* slash = std::strrchr(current, '/');
+    std::size_t keep = target[0] == '/' || slash == nullptr
+                           ? 0 : static_cast<std::size_t>(slash - current) + 1;
+    if (keep + static_cast<std::size_t>(n) >= sizeof current) return kFilenameTooLong;
+    std::memcpy(current + keep, target, static_cast<std::size_t>(n) + 1);
+  }
+  if (std::strlen(current) > Str255::kCapacity) return kFilenameTooLong;
+  resolved = current;
+  return 0;
+}
+
+std::int32_t WriteAt(FileHandle file, std::int64_t offset, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::pwrite(static_cast<int>(file), data, size, static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return LastError();
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return 0;
+}
+
+std::int32_t SyncFile(FileHandle file) {
+  while (fsync(static_cast<int>(file)) != 0) {
+    if (errno != EINTR) return LastError();
+  }
+  return 0;
+}
+
+std::int32_t CopyAccess(FileHandle file, const FileInfo& info) {
+  int fd = static_cast<int>(file);
+  // Owner first: a change of owner may clear mode bits. Only the superuser
+  // may give a file away; a group one belongs to is often allowed.
+  if (fchown(fd, static_cast<uid_t>(info.owner), static_cast<gid_t>(info.group)) != 0)
+    (void)!fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(info.group));
+  if (fchmod(fd, static_cast<mode_t>(info.permissions & 0777)) != 0) return LastError();
+  return 0;
+}
+
+std::int32_t DefaultAccess(FileHandle file) {
+  // umask() can only be read by setting it; the program has one thread.
+  mode_t mask = umask(0);
+  umask(mask);
+  if (fchmod(static_cast<int>(file), 0666 & ~mask) != 0) return LastError();
+  return 0;
+}
+
+std::int32_t CreateTemp(std::string_view dir, std::string_view base,
+                        FileHandle& file, Str255& path) {
+  file = kNoFile;
+  path = Str255();
+  CPath d(dir), b(base);
+  if (!d.ok || !b.ok) return kFilenameTooLong;
+  const char* separator = d.text[0] == '\0' || d.text[std::strlen(d.text) - 1] == '/' ? "" : "/";
+  SignalsBlocked blocked;
+  int slot = 0;
+  while (slot < kMaxTemps && g_temps[slot].used) ++slot;
+  if (slot == kMaxTemps) return kTooManyOpenFiles;
+  char name[1024];
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[7];
+    RandomSuffix(suffix);
+    int length = std::snprintf(name, sizeof name, "%s%s.%s.lw-%s", d.text, separator, b.text, suffix);
+    if (length < 0 || static_cast<std::size_t>(length) > Str255::kCapacity) return kFilenameTooLong;
+    int fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return LastError(name);
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+      std::int32_t err = LastError();
+      ::close(fd);
+      ::unlink(name);
+      return err;
+    }
+    RememberTemp(slot, name, st);
+    file = fd;
+    path = name;
+    return 0;
+  }
+  return kFileExists;
+}
+
+int RemoveStaleTemps(std::string_view dir, std::string_view base) {
+  CPath d(dir.empty() ? std::string_view(".") : dir), b(base);
+  if (!d.ok || !b.ok) return 0;
+  char prefix[1100];
+  std::size_t prefixLength =
+      static_cast<std::size_t>(std::snprintf(prefix, sizeof prefix, ".%s.lw-", b.text));
+  DIR* listing = opendir(d.text);
+  if (listing == nullptr) return 0;
+  const char* separator = d.text[std::strlen(d.text) - 1] == '/' ? "" : "/";
+  int removed = 0;
+  char full[2200];
+  while (struct dirent* entry = readdir(listing)) {
+    if (std::strncmp(entry->d_name, prefix, prefixLength) != 0) continue;
+    std::snprintf(full, sizeof full, "%s%s%s", d.text, separator, entry->d_name);
+    struct stat st;
+    if (lstat(full, &st) != 0) continue;
+    struct stat target;
+    bool dangling = S_ISLNK(st.st_mode) && stat(full, &target) != 0;
+    if (!S_ISREG(st.st_mode) && !dangling) continue;
+    bool own;
+    {
+      SignalsBlocked blocked;
+      own = S_ISREG(st.st_mode) && IsOwnTemp(st);
+    }
+    if (!own && ::unlink(full) == 0) ++removed;
+  }
+  closedir(listing);
+  return removed;
+}
+
+void DiscardTemp(FileHandle file, std::string_view path) {
+  if (file != kNoFile) ::close(static_cast<int>(file));
+  CPath p(path);
+  SignalsBlocked blocked;
+  if (p.ok) ::unlink(p.text);
+  ForgetTempLocked(path);
+}
+
+void ForgetTemp(std::string_view path) {
+  SignalsBlocked blocked;
+  ForgetTempLocked(path);
+}
+
+std::int32_t ReplaceFile(std::string_view from, std::string_view to) {
+  CPath f(from), t(to);
+  if (!f.ok || !t.ok) return kFilenameTooLong;
+  {
+    // Renamed and forgotten as one step: the handler must not remove a name
+    // that is no longer the temporary file's.
+    SignalsBlocked blocked;
+    if (::rename(f.text, t.text) != 0) return LastError(errno == ENOENT ? t.text : nullptr);
+    ForgetTempLocked(from);
+  }
+  return SyncDirectoryOf(t.text);
+}
+
+std::int32_t LockFile(FileHandle file, int timeoutSeconds) {
+  struct timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    if (flock(static_cast<int>(file), LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return LastError();
+    if (SecondsSince(start) >= timeoutSeconds) return kSharingViolation;
+    // Polled rather than a blocking flock(): a blocking wait has no timeout.
+    struct timespec pause = {0, 50 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
+std::int32_t LockDirectory(std::string_view dir, int timeoutSeconds, FileHandle& held) {
+  held = kNoFile;
+  CPath d(dir.empty() ? std::string_view(".") : dir);
+  if (!d.ok) return kFilenameTooLong;
+  int fd = ::open(d.text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // A missing directory is a missing path, not a missing file.
+  if (fd < 0) return errno == ENOENT ? kPathNotFound : LastError();
+  std::int32_t err = LockFile(fd, timeoutSeconds);
+  if (err != 0) {
+    ::close(fd);
+    return err;
+  }
+  held = fd;
+  return 0;
+}
+
+void InstallSignalHandlers() {
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGXFSZ, &ignore, nullptr);
+
+  struct sigaction handler = {};
+  handler.sa_handler = OnTerminate;
+  sigemptyset(&handler.sa_mask);
+  sigaddset(&handler.sa_mask, SIGTERM);
+  sigaddset(&handler.sa_mask, SIGINT);
+  for (int sig : {SIGTERM, SIGINT}) {
+    struct sigaction old;
+    // A shell starts background jobs with SIGINT ignored; keep it so.
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &handler, nullptr);
+  }
+}
+
 bool SameFile(std::string_view a, std::string_view b) {
   CPath pa(a), pb(b);
   struct stat sa, sb;
@@ -323,37 +769,66 @@ std::int32_t ChangeDir(std::string_view path) {
 char DirSeparator() { return '/'; }
 
 std::int32_t FindLastFile(std::string_view pattern, Str255& name,
-                          std::string_view exclude) {
-  std::size_t slash = pattern.rfind('/');
-  CPath dir(slash == std::string_view::npos ? std::string_view(".")
-            : slash == 0                    ? std::string_view("/")
-                                            : pattern.substr(0, slash));
-  CPath mask(slash == std::string_view::npos ? pattern : pattern.substr(slash + 1));
-  CPath skip(exclude);
-  if (!dir.ok || !mask.ok || !skip.ok) return kFilenameTooLong;
-  DIR* d = opendir(dir.text);
+                          std::string_view exclude, const FileInfo* skip,
+                          std::size_t skipCount) {
+  SplitPath split(pattern);
+  CPath mask(split.name);
+  CPath excluded(exclude);
+  if (!split.ok() || !excluded.ok) return kFilenameTooLong;
+  DIR* d = opendir(split.dir.text);
   // The directory itself is missing here, which is a missing path.
   if (d == nullptr) return errno == ENOENT ? kPathNotFound : LastError();
-  char best[256] = "";
-  bool found = false;
+  NewestFile newest;
   char full[1024 + 256 + 2];
-  errno = 0;
   while (struct dirent* entry = readdir(d)) {
     const char* n = entry->d_name;
     if (n[0] == '.' || std::strlen(n) > Str255::kCapacity) continue;
+    if (std::strcmp(n, "NLSEGtmp.$$$") == 0) continue;
     if (!MatchName(n, mask.text)) continue;
-    if (skip.text[0] != '\0' && MatchName(n, skip.text)) continue;
-    std::snprintf(full, sizeof full, "%s/%s", dir.text, n);
+    if (excluded.text[0] != '\0' && MatchName(n, excluded.text)) continue;
+    std::snprintf(full, sizeof full, "%s/%s", split.dir.text, n);
     struct stat st;
-    if (stat(full, &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (!found || CompareNames(n, best) > 0) {
-      std::strcpy(best, n);
-      found = true;
-    }
+    if (lstat(full, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    FileInfo info;
+    FillInfo(st, info);
+    bool skipped = false;
+    for (std::size_t i = 0; i < skipCount && !skipped; ++i) skipped = SameFile(info, skip[i]);
+    if (!skipped) newest.Offer(n, st);
   }
   closedir(d);
-  if (!found) return kFileNotFound;
-  name = best;
+  if (!newest.found) return kFileNotFound;
+  name = newest.name;
+  return 0;
+}
+
+std::int32_t FindIgnoringCase(std::string_view path, Str255& found) {
+  if (path.size() > Str255::kCapacity) return kFilenameTooLong;
+  if (EntryExists(path)) {
+    found = path;
+    return 0;
+  }
+  SplitPath split(path);
+  if (!split.ok()) return kFilenameTooLong;
+  DIR* d = opendir(split.dir.text);
+  if (d == nullptr) return errno == ENOENT ? kPathNotFound : LastError();
+  std::size_t length = std::strlen(split.name.text);
+  NewestFile newest;
+  char full[1024 + 256 + 2];
+  while (struct dirent* entry = readdir(d)) {
+    const char* n = entry->d_name;
+    if (std::strlen(n) != length) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < length && same; ++i) same = UpChar(n[i]) == UpChar(split.name.text[i]);
+    if (!same) continue;
+    std::snprintf(full, sizeof full, "%s/%s", split.dir.text, n);
+    struct stat st;
+    if (lstat(full, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    newest.Offer(n, st);
+  }
+  closedir(d);
+  if (!newest.found) return kFileNotFound;
+  found = path.substr(0, split.dirLength);
+  found += newest.name;
   return 0;
 }
 
@@ -379,8 +854,19 @@ std::int32_t RunCommand(std::string_view interpreter, std::string_view command,
   if (err != 0) return err;
   char dashC[] = "-c";
   char* argv[] = {shell.text, dashC, text.text, nullptr};
+  // Signals this program ignores are ignored by what it starts too; a
+  // command such as "zcat x | head" expects SIGPIPE to end its writer.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   pid_t pid;
-  int rc = posix_spawnp(&pid, shell.text, nullptr, nullptr, argv, environ);
+  int rc = posix_spawnp(&pid, shell.text, nullptr, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
   if (rc != 0) return ErrorFromErrno(rc, shell.text);
   int wstatus = 0;
   while (waitpid(pid, &wstatus, 0) < 0) {
