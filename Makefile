@@ -54,12 +54,13 @@ package: release
 # segments of 10,000, 35,000 and 1,000,000 entries and on copies of whatever
 # nodelist files NODELISTS names; BENCH_FLAGS passes options (--sizes=,
 # --reps=, --faults=). Built apart at -O2 without sanitizers, so the figures
-# are those of an optimised program.
+# are those of an optimised program. Then the time of one entry check.
 bench:
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DLISTWARD_SANITIZE=OFF -DLISTWARD_TESTS=OFF
-	cmake --build $(BUILD_BENCH) -j $(JOBS) --target listward bench
+	cmake --build $(BUILD_BENCH) -j $(JOBS) --target listward bench bench_check_entry
 	$(BUILD_BENCH)/bench $(BENCH_FLAGS) $(NODELISTS)
+	$(BUILD_BENCH)/bench_check_entry
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_DEMO) $(BUILD_RELEASE)

@@ -34,11 +34,16 @@ if [ -f "$case_dir/env" ]; then
   while IFS= read -r e || [ -n "$e" ]; do [ -n "$e" ] && envs+=("$(printf '%s' "$e" | subst)"); done < "$case_dir/env"
 fi
 
-# The sanitizer runtime wants to be first in the preload list; faketime's
-# library is there too, which is harmless for these runs.
+# libfaketime is preloaded directly: the faketime wrapper keeps shared
+# memory files named by process id in /dev/shm, and one left behind by a
+# killed run makes a later run with the same id fail. The sanitizer runtime
+# wants to be first in the preload list; faketime's library is there too,
+# which is harmless for these runs.
+faketime_lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
+[ -n "$faketime_lib" ] || { echo "libfaketime not found (package faketime)"; exit 1; }
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0"
-(cd "$dir" && env "${envs[@]}" faketime '2026-12-16 12:00:00' "$bin" "${args[@]}" \
-   > "$work/stdout.raw" 2> "$work/stderr.raw")
+(cd "$dir" && env "${envs[@]}" LD_PRELOAD="$faketime_lib" FAKETIME='2026-12-16 12:00:00' \
+   "$bin" "${args[@]}" > "$work/stdout.raw" 2> "$work/stderr.raw")
 code=$?
 sed "s#$dir#@DIR@#g" "$work/stdout.raw" > "$work/stdout.txt"
 sed "s#$dir#@DIR@#g" "$work/stderr.raw" > "$work/stderr.txt"

@@ -20,6 +20,7 @@ constexpr std::size_t kMaxEntryFlags = 200;
 struct TFlagSlot {
   std::uint8_t pos;
   std::uint8_t len;
+  std::uint32_t hash;  // HashText of the flag as it stands
 };
 
 // The flags of one kind (ordinary or user) and the text they stand in; the
@@ -33,7 +34,9 @@ struct TFlagList {
   void Add(std::size_t pos, std::size_t len) {
     // A flag holds what a TFlag holds; the rest of a longer one is lost.
     if (len > TFlag::kCapacity) len = TFlag::kCapacity;
-    slots[count++] = {static_cast<std::uint8_t>(pos), static_cast<std::uint8_t>(len)};
+    slots[count] = {static_cast<std::uint8_t>(pos), static_cast<std::uint8_t>(len), 0};
+    slots[count].hash = HashText(At(count), false);
+    ++count;
   }
 };
 
@@ -51,33 +54,44 @@ bool HasSmallLetter(std::string_view text) {
 struct TPatterns {
   const TFlag* all;
   int count;
-  const TTextIndex& plain;
-  const std::uint8_t* wild;
-  int wildCount;
+  const TPatternIndex& index;
 };
 
-// Whether a pattern of the table accepts the flag at slot i. A flag with
-// small letters is matched pattern by pattern in table order, since every
-// pattern tried up-cases letters (and counts them) until one matches; any
-// other flag cannot change while it is matched, so only whether some pattern
-// accepts it matters.
+bool MatchesGroup(std::string_view flag, const TPatterns& p, int group) {
+  for (int k = p.index.WildStart[group]; k < p.index.WildStart[group + 1]; ++k)
+    if (MatchFlag(flag, p.all[p.index.WildOrder[k]].View()).Match) return true;
+  return false;
+}
+
+// Whether a pattern of the table accepts the flag at slot i, up-casing its
+// letters as matching does (see TPatternIndex).
 bool MatchesAny(TFlagList& list, std::size_t i, const TPatterns& p, TErrorCounters& counts) {
   std::string_view flag = list.At(i);
   if (!HasSmallLetter(flag)) {
-    if (FindIndexed(p.plain, HashText(flag, false), [&](int slot) {
+    if (FindIndexed(p.index.Plain, list.slots[i].hash, [&](int slot) {
           return EqualIgnoringCase(p.all[slot].View(), flag);
         }) >= 0)
       return true;
-    for (int w = 0; w < p.wildCount; ++w)
-      if (MatchFlag(flag, p.all[p.wild[w]].View()).Match) return true;
-    return false;
+    return (!flag.empty() && MatchesGroup(flag, p, static_cast<unsigned char>(flag[0]))) ||
+           MatchesGroup(flag, p, TPatternIndex::kAnyFirst);
   }
   char* text = list.text + list.slots[i].pos;
+  const std::size_t length = flag.size();
+  // A pattern of another length (without a "*" that lets a longer flag
+  // through) is never compared; one whose first character differs from a
+  // first character that is no small letter fails there without a change.
+  const char first = length > 0 && !(flag[0] >= 'a' && flag[0] <= 'z') ? flag[0] : '\0';
   for (int k = 0; k < p.count; ++k) {
-    TFlagMatch m = MatchFlag(flag, p.all[k].View());
+    if (p.index.Length[k] != length && !(p.index.Star[k] && p.index.Length[k] < length)) continue;
+    std::string_view pattern = p.all[k].View();
+    if (first != '\0' && !pattern.empty() && !IsWildcard(pattern[0]) &&
+        UpChar(pattern[0]) != first)
+      continue;
+    TFlagMatch m = MatchFlag(flag, pattern);
     if (m.Conversions > 0) {
-      UpCaseCompared(text, p.all[k].View(), m.Compared);
+      UpCaseCompared(text, pattern, m.Compared);
       counts.CaseConversions += m.Conversions;
+      list.slots[i].hash = HashText(flag, false);
     }
     if (m.Match) return true;
   }
@@ -125,8 +139,7 @@ void SplitUserPart(Str255& text, Str255& user) {
 
 void TestFlags(TFlagList& flags, std::string_view node, TSegmentState& state,
                const TCheckTables& tables) {
-  const TPatterns patterns = {tables.ValidFlags, tables.ValidFlagCount, tables.PlainFlags,
-                              tables.WildFlags, tables.WildFlagCount};
+  const TPatterns patterns = {tables.ValidFlags, tables.ValidFlagCount, tables.FlagIndex};
   for (std::size_t i = 0; i < flags.count; ++i) {
     if (MatchesAny(flags, i, patterns, state.Counts)) continue;
     if (IsCombinedFlag(flags.At(i), tables)) continue;
@@ -152,8 +165,7 @@ void TestFlags(TFlagList& flags, std::string_view node, TSegmentState& state,
 void TakeUserFlags(Str255& user, TFlagList& flags, std::string_view node,
                    TSegmentState& state, const TCheckTables& tables) {
   const TPatterns patterns = {tables.ValidUserFlags, tables.ValidUserFlagCount,
-                              tables.PlainUserFlags, tables.WildUserFlags,
-                              tables.WildUserFlagCount};
+                              tables.UserFlagIndex};
   flags.text = &user[0];
   std::size_t pos = 0;
   const std::size_t end = user.Length();
@@ -175,7 +187,7 @@ void RemoveRedundant(TFlagList& flags, std::string_view node, TSegmentState& sta
   for (std::size_t i = 0; i < flags.count; ++i) {
     if (flags.slots[i].len == 0) continue;
     std::string_view flag = flags.At(i);
-    int r = FindIndexed(tables.RedundancyFlags, HashText(flag, false), [&](int slot) {
+    int r = FindIndexed(tables.RedundancyFlags, flags.slots[i].hash, [&](int slot) {
       return tables.Redundancies[slot].Flag.View() == flag;
     });
     // Slot i is read anew for every pair: a pair naming a flag redundant
@@ -213,7 +225,7 @@ void RemoveDuplicates(TFlagList& flags, std::string_view node, TSegmentState& st
     lastCopy[j] = static_cast<std::int16_t>(j);
     if (flags.slots[j].len == 0) continue;
     std::string_view flag = flags.At(j);
-    std::size_t b = HashText(flag, false) & mask;
+    std::size_t b = flags.slots[j].hash & mask;
     for (; bucket[b] >= 0; b = (b + 1) & mask) {
       if (flags.At(bucket[b]) != flag) continue;
       std::int16_t first = bucket[b];

@@ -67,7 +67,9 @@ std::int32_t ConsoleNewline();
 std::int32_t ConsoleFlush();
 // One line on the standard error stream, console output flushed first.
 void ErrorLine(std::string_view text);
-// Flushes the console (ignoring failure) and ends the program.
+// Flushes the console (ignoring failure), removes the temporary files of
+// CreateTemp still remembered (a run that ends on an error leaves no
+// half-written file behind) and ends the program.
 [[noreturn]] void Exit(std::int32_t code);
 
 // What the program needs to know of a file. Times at full resolution.

@@ -405,6 +405,12 @@ void ErrorLine(std::string_view text) {
 
 void Exit(std::int32_t code) {
   ConsoleFlush();
+  {
+    SignalsBlocked blocked;
+    for (TempEntry& e : g_temps) {
+      if (e.used) ::unlink(e.absolute);
+    }
+  }
   std::_Exit(code);
 }
 

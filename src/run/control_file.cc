@@ -1,4 +1,4 @@
-#include "run/io.h"
+#include "io/io.h"
 #include "run/run.h"
 
 TRunSettings RunSettings;

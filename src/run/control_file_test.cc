@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "run/io.h"
+#include "io/io.h"
 #include "run/run.h"
 #include "temp_dir.h"
 

@@ -1,7 +1,7 @@
 #include "run/run.h"
 
 #include "check/check.h"
-#include "run/io.h"
+#include "io/io.h"
 #include "segment/segment.h"
 #include "tables/tables.h"
 
@@ -55,6 +55,15 @@ int RunProgram() {
     Help();
     return 0;
   }
+  // Reports are written into the working directory: one run at a time.
+  Str255 workDir;
+  Unchecked(platform::GetCurrentDir(workDir), "read", "the current directory");
+  platform::FileHandle lock;
+  if (platform::LockDirectory(".", kLockWaitSeconds, lock) != 0) {
+    ConsoleLine({"! Another ListWard run is using ", workDir, " - exiting..."});
+    platform::Exit(platform::kSharingViolation);
+  }
+  ReportOldTempFile();
   if (!argument.Empty()) RunSettings.ControlFile = argument;
   Unchecked(platform::GetCurrentDir(SavedDir), "read", "the current directory");
   ReadControlFile();

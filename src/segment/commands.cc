@@ -2,7 +2,7 @@
 // command after the last one.
 #include "segment/segment.h"
 
-#include "run/io.h"
+#include "io/io.h"
 
 namespace {
 

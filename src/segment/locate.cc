@@ -2,7 +2,7 @@
 // unpacking an archive first where the name asks for it.
 #include "segment/segment.h"
 
-#include "run/io.h"
+#include "io/io.h"
 
 namespace {
 
@@ -10,6 +10,19 @@ Str255 CurrentDir() {
   Str255 dir;
   Unchecked(platform::GetCurrentDir(dir), "read", "the current directory");
   return dir;
+}
+
+// An archive name goes into a command line as it is, so only names that no
+// interpreter reads as anything but one plain word are unpacked: letters,
+// digits, ".", "_" and "-", and not "-" first (an option).
+bool IsPlainArchiveName(std::string_view name) {
+  if (name.empty() || name[0] == '-') return false;
+  for (char c : name) {
+    bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                 (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+    if (!plain) return false;
+  }
+  return true;
 }
 
 // Unpacks the last archive matching pattern in the inbound directory and
@@ -26,22 +39,31 @@ bool UnpackArchive(std::string_view inbound, std::string_view uncompress, Str255
   }
   name = archive;
   bool unpacked = false;
+  platform::FileInfo before, after;
   // An empty command would "succeed" and the deletion would lose the only
   // copy of the segment.
-  if (!uncompress.empty()) {
-    Str255 command = ReplacePlaceholder(uncompress, "%FILE%",
-                                        platform::QuoteArgument(archive));
+  if (!uncompress.empty() && IsPlainArchiveName(archive) &&
+      platform::StatPath(archive, before, false) == 0) {
+    Str255 command = ReplacePlaceholder(uncompress, "%FILE%", archive);
     std::int32_t status = 0;
     unpacked = platform::RunCommand(platform::GetEnv("COMSPEC"), command, status) == 0 &&
                status == 0;
+    // An archive holding a member of its own name is overwritten by the
+    // unpacking: what is there now is the segment, not the archive.
+    unpacked = unpacked && platform::StatPath(archive, after, false) == 0 &&
+               platform::Unchanged(before, after);
   }
   bool go = false;
   if (!unpacked) {
     ConsoleLine({"! Unable to unpack ", archive, " - archive kept"});
-  } else if (CheckIoResult(platform::Erase(archive)) != 0) {
-    ConsoleLine({"! Unable to delete ", archive, " - error ", IntToStr(LastIoResult)});
   } else {
-    go = true;
+    // A console that cannot be written to ends the run before the archive
+    // goes.
+    Unchecked(platform::ConsoleFlush(), "write", "standard output");
+    if (CheckIoResult(platform::Erase(archive)) != 0)
+      ConsoleLine({"! Unable to delete ", archive, " - error ", IntToStr(LastIoResult)});
+    else
+      go = true;
   }
   Unchecked(platform::ChangeDir(home), "change to", home);
   return go;

@@ -1,13 +1,18 @@
+// The segment run. A segment is the only copy of a week's work, so it is
+// never written in place: the new content goes to a hidden temporary file
+// beside it, which replaces it in one step once it is complete and on the
+// disk. Until then the segment path holds the old content, whatever happens
+// to the run.
 #include "segment/segment.h"
 
 #include "check/check.h"
-#include "run/io.h"
+#include "io/io.h"
 
 namespace {
 
-// In the current directory: the segment's old content during the line pass,
-// its checked lines during the header pass.
-constexpr std::string_view kTempName = "NLSEGtmp.$$$";
+// What an older version left in the current directory while it rewrote a
+// segment; it may hold the only copy of one, so it is never touched.
+constexpr std::string_view kOldTempName = "NLSEGtmp.$$$";
 
 // A blank line would turn into a made-up entry in a published nodelist.
 bool IsBlank(const Str255& line) {
@@ -37,18 +42,89 @@ class TSegmentFindings final : public TFindingSink {
   TextFile& report_;
 };
 
-// After an early end with the segment moved aside: the empty new file is
-// replaced by the old content, so the segment on disk is as it was. A
-// failure here ends the program, which leaves the content in the temporary
-// file instead of letting the next segment erase it.
-void PutBack(TextFile& newSegment, std::string_view path) {
-  MustClose(newSegment);
-  Unchecked(platform::Rename(kTempName, path), "rename", kTempName);
+[[noreturn]] void AnotherRunUses(std::string_view path) {
+  ConsoleLine({"! Another ListWard run is using ", path, " - exiting..."});
+  platform::Exit(platform::kSharingViolation);
 }
 
-[[noreturn]] void CannotCreateSegment(std::string_view path) {
-  ConsoleLine({"! Unable to create ", path, " - error ", IntToStr(LastIoResult)});
-  platform::Exit(LastIoResult <= 255 ? LastIoResult : 255);
+// A file that replaces the file named shown once it is complete: written to
+// a temporary file beside the file itself (beside a link's target, so the
+// link stays a link), then flushed, given the old file's access and renamed
+// over it.
+struct TReplacement {
+  TextFile file;
+  Str255 shown;   // the name as given: messages and error lines use it
+  Str255 target;  // the file that is replaced
+  Str255 temp;
+  platform::FileInfo old;
+  bool existed = false;
+};
+
+void SplitPath(std::string_view path, std::string_view& dir, std::string_view& base) {
+  std::size_t slash = path.rfind(platform::DirSeparator());
+  dir = slash == std::string_view::npos ? std::string_view()
+        : slash == 0                    ? path.substr(0, 1)
+                                        : path.substr(0, slash);
+  base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Starts a replacement of shown; 0 or the error number. Temporary files that
+// a killed run left for the same file go first: the file itself still holds
+// the content they were meant to replace.
+std::int32_t BeginReplacement(TReplacement& r, std::string_view shown) {
+  r.shown = shown;
+  r.target = shown;
+  platform::FileInfo info;
+  if (platform::StatPath(shown, info, false) == 0 && info.link) {
+    std::int32_t err = platform::ResolveLinks(shown, r.target);
+    if (err != 0) return err;
+  }
+  r.existed = platform::StatPath(r.target, r.old) == 0;
+  if (r.existed && !r.old.regular) return platform::kAccessDenied;
+  std::string_view dir, base;
+  SplitPath(r.target, dir, base);
+  platform::RemoveStaleTemps(dir, base);
+  return CreateTempText(r.file, dir, base, r.shown, r.temp);
+}
+
+void AbandonReplacement(TReplacement& r) {
+  platform::DiscardTemp(r.file.handle, r.temp);
+  r.file.handle = platform::kNoFile;
+}
+
+// Every step must succeed before the rename; a failure ends the program
+// (which removes the temporary file) with the file as it was.
+void FinishReplacement(TReplacement& r) {
+  Unchecked(FlushText(r.file), "write", r.shown);
+  Unchecked(platform::SyncFile(r.file.handle), "write", r.shown);
+  Unchecked(r.existed ? platform::CopyAccess(r.file.handle, r.old)
+                      : platform::DefaultAccess(r.file.handle),
+            "write", r.shown);
+  Unchecked(CloseText(r.file), "close", r.shown);
+  // A console that can no longer be written to ends the run before
+  // anything is changed.
+  Unchecked(platform::ConsoleFlush(), "write", "standard output");
+  Unchecked(platform::ReplaceFile(r.temp, r.target), "rename", r.shown);
+}
+
+// Opens the segment and locks it. A run that waited for the lock may find
+// that the other run has replaced the segment meanwhile: then the new file
+// is the one to check. False when the segment is to be skipped.
+bool OpenSegment(std::string_view path, bool touch, TextFile& source) {
+  for (;;) {
+    if (CheckIoResult(OpenRegularText(source, path)) != 0) {
+      bool silent = LastIoResult == platform::kFileNotFound ||
+                    (touch && LastIoResult == platform::kPathNotFound);
+      if (!silent) ConsoleLine({"! Unable to open ", path, " - error ", IntToStr(LastIoResult)});
+      return false;
+    }
+    if (platform::LockFile(source.handle, kLockWaitSeconds) != 0) AnotherRunUses(path);
+    platform::FileInfo opened, named;
+    if (platform::StatFile(source.handle, opened) == 0 &&
+        platform::StatPath(path, named) == 0 && platform::SameFile(opened, named))
+      return true;
+    CloseText(source);
+  }
 }
 
 void CopyComment(std::string_view cmtFile, TextFile& report) {
@@ -63,35 +139,75 @@ void CopyComment(std::string_view cmtFile, TextFile& report) {
   MustClose(comment);
 }
 
-// Writes firstLine, then the checked lines of the temporary file, leaving out
-// the segment's own header where the line pass wrote it. False when the
-// temporary file cannot be erased at the end.
-bool HeaderPass(TextFile& newSegment, std::string_view path, Str255 firstLine,
-                bool ownHeader, std::uint16_t crc) {
-  Unchecked(platform::Erase(kTempName), "erase", kTempName);
-  MustClose(newSegment);
-  firstLine.Truncate(firstLine.Length() - 5);
-  firstLine += CrcText(crc);
-  ConsoleLine(firstLine);
-  Unchecked(platform::Rename(path, kTempName), "rename", path);
-  if (CheckIoResult(CreateText(newSegment, path)) != 0) CannotCreateSegment(path);
-  static TextFile checked;
-  Unchecked(OpenText(checked, kTempName), "open", kTempName);
-  MustWriteLine(newSegment, {firstLine});
+// What the line pass leaves for the end of the segment.
+struct TLinePass {
+  Str255 firstLine;  // the header line, its last five characters the CRC's place
+  std::uint16_t crc = 0;
+};
+
+// Writes the header line; the five digits of the CRC are put in later.
+void WriteHeader(TextFile* out, const Str255& firstLine) {
+  if (out == nullptr) return;
+  MustWriteText(*out, firstLine.View().substr(0, firstLine.Length() - 5));
+  MustWriteLine(*out, {"00000"});
+}
+
+// Checks every line of source; the lines to keep go to out (none under
+// NOTOUCH). The first line that is not blank decides the header: the
+// segment's own, or a new one in front of it. An empty segment gets a new
+// one too.
+TLinePass CheckLines(TextFile& source, TextFile* out, const Str255& newHeader,
+                     TSegmentState& state, const TCheckTables& tables) {
+  TLinePass pass;
+  pass.firstLine = newHeader;
+  bool firstRead = false;
   Str255 line;
-  bool skip = ownHeader;
-  while (!AtEnd(checked)) {
-    MustReadLine(checked, line);
-    if (!skip) MustWriteLine(newSegment, {line});
-    skip = false;
+  while (!AtEnd(source)) {
+    MustReadLine(source, line);
+    if (IsBlank(line)) continue;
+    if (!firstRead) {
+      firstRead = true;
+      if (IsOwnHeader(line)) {
+        // The segment's own header keeps its date and day number; it stays
+        // out of the CRC.
+        pass.firstLine = line;
+        WriteHeader(out, pass.firstLine);
+        continue;
+      }
+      WriteHeader(out, pass.firstLine);
+    }
+    if (line[0] != ';') line = CheckEntry(line, state, tables);
+    if (out == nullptr || line.Empty()) continue;
+    MustWriteLine(*out, {line});
+    pass.crc = FeedLine(pass.crc, line);
   }
-  MustClose(checked);
-  MustClose(newSegment);
-  if (CheckIoResult(platform::Erase(kTempName)) != 0) {
-    ConsoleLine({"! Unable to delete temporary file - error ", IntToStr(LastIoResult)});
-    return false;
+  if (!firstRead) WriteHeader(out, pass.firstLine);
+  return pass;
+}
+
+std::string_view DamageText(TDamage damage) {
+  switch (damage) {
+    case TDamage::LongLine: return " is longer than 255 characters";
+    case TDamage::LoneCr: return " ends with CR alone";
+    default: return "";
   }
-  return true;
+}
+
+// The line that says a damaged segment was left as it was.
+void NotRewritten(std::string_view path, const TDamageWatch& damage, TextFile& report) {
+  Str11 line = IntToStr(static_cast<std::int32_t>(damage.foundLine));
+  Str255 text("! ");
+  text += path;
+  if (damage.found == TDamage::TextAfterEnd) {
+    text += " not rewritten: text after the end-of-file mark at line ";
+    text += line;
+  } else {
+    text += " not rewritten: line ";
+    text += line;
+    text += DamageText(damage.found);
+  }
+  ConsoleLine(text);
+  MustWriteLine(report, {text});
 }
 
 void Summary(const TErrorCounters& counts, TextFile& report) {
@@ -115,88 +231,74 @@ bool ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
                     TErrorCounters& totals) {
   Str255 path = LocateSegmentFile(settings.Inbound, entry.SegmentFile, settings.Uncompress);
   if (path.Empty()) return false;
-  static TextFile report;
-  TSegmentFindings findings(report);
+  const bool touch = settings.Touch;
+  const Str255 reportFile = entry.ReportFile;
+  Str18 date;
+  Str3 dayNumber;
+  BuildNodelistDate(date, dayNumber);
+  const Str255 header = NodelistHeaderLine(date, dayNumber);
+
+  static TextFile source;
+  if (!OpenSegment(path, touch, source)) return false;
+  static TReplacement segment;
+  if (touch && CheckIoResult(BeginReplacement(segment, path)) != 0) {
+    ConsoleLine({"! Unable to rename ", path, " - error ", IntToStr(LastIoResult)});
+    MustClose(source);
+    return false;
+  }
+  // A report named like the segment would be written over the segment
+  // itself: the file is in use, as a system that locks open files would say.
+  static TReplacement report;
+  if (CheckIoResult(platform::SameFile(reportFile, path)
+                        ? platform::kSharingViolation
+                        : BeginReplacement(report, reportFile)) != 0) {
+    ConsoleLine({"! Unable to create ", reportFile, " - error ", IntToStr(LastIoResult)});
+    MustClose(source);
+    if (touch) AbandonReplacement(segment);
+    return false;
+  }
+  TSegmentFindings findings(report.file);
   TSegmentState state;
   state.CurrentZone = settings.Zone;
   state.CurrentNet = settings.Net;
   state.Findings = &findings;
-  Str18 date;
-  Str3 dayNumber;
-  BuildNodelistDate(date, dayNumber);
-  Str255 header = NodelistHeaderLine(date, dayNumber);
-  const bool touch = settings.Touch;
-  const Str255 reportFile = entry.ReportFile;
 
-  static TextFile newSegment;
-  if (touch) {
-    CheckIoResult(platform::Erase(kTempName));
-    if (CheckIoResult(platform::Rename(path, kTempName)) != 0) {
-      if (LastIoResult != platform::kFileNotFound && LastIoResult != platform::kPathNotFound)
-        ConsoleLine({"! Unable to rename ", path, " - error ", IntToStr(LastIoResult)});
-      return false;
-    }
-    if (CheckIoResult(CreateText(newSegment, path)) != 0) {
-      Unchecked(platform::Rename(kTempName, path), "rename", kTempName);
-      CannotCreateSegment(path);
-    }
-  }
-
-  static TextFile source;
-  if (CheckIoResult(OpenText(source, touch ? kTempName : path.View())) != 0) {
-    if (LastIoResult != platform::kFileNotFound)
-      ConsoleLine({"! Unable to open ", path, " - error ", IntToStr(LastIoResult)});
-    if (touch) PutBack(newSegment, path);
-    return false;
-  }
-  // A report named like the segment would be written into the segment
-  // itself and destroy it: the file is in use, as a system that locks open
-  // files would say.
-  if (CheckIoResult(platform::SameFile(reportFile, path)
-                        ? platform::kSharingViolation
-                        : CreateText(report, reportFile)) != 0) {
-    ConsoleLine({"! Unable to create ", reportFile, " - error ", IntToStr(LastIoResult)});
-    MustClose(source);
-    if (touch) PutBack(newSegment, path);
-    return false;
-  }
-  CopyComment(settings.CmtFile, report);
+  CopyComment(settings.CmtFile, report.file);
   ConsoleText("\n");
   ConsoleLine({"# Processing file ", path});
-  MustWriteText(report, "\n");
-  MustWriteLine(report, {" Processing file ", path});
+  MustWriteText(report.file, "\n");
+  MustWriteLine(report.file, {" Processing file ", path});
 
-  // The first line that is not blank decides the header: the segment's own,
-  // or a new one in front of it. An empty segment gets a new one too.
-  Str255 firstLine = header;
-  bool firstRead = false;
-  bool ownHeader = false;
-  std::uint16_t crc = 0;
-  Str255 line;
-  while (!AtEnd(source)) {
-    MustReadLine(source, line);
-    if (IsBlank(line)) continue;
-    bool isOwnHeader = !firstRead && IsOwnHeader(line);
-    if (!firstRead) {
-      firstRead = true;
-      ownHeader = isOwnHeader;
-      if (ownHeader) firstLine = line;
-    }
-    if (line[0] != ';') line = CheckEntry(line, state, tables);
-    if (!touch || line.Empty()) continue;
-    MustWriteLine(newSegment, {line});
-    // The own header is replaced in the header pass, so it stays out of the CRC.
-    if (!isOwnHeader) crc = FeedLine(crc, line);
+  if (touch) WatchDamage(source);
+  TLinePass pass = CheckLines(source, touch ? &segment.file : nullptr, header, state, tables);
+  if (touch) Unchecked(FinishDamageWatch(source), "read", path);
+  const TDamageWatch damage = source.damage;
+
+  if (touch && damage.found != TDamage::None) {
+    AbandonReplacement(segment);
+    NotRewritten(path, damage, report.file);
+  } else if (touch) {
+    Str5 crcText = CrcText(pass.crc);
+    Unchecked(FlushText(segment.file), "write", path);
+    Unchecked(platform::WriteAt(segment.file.handle, pass.firstLine.Length() - 5,
+                                crcText.View().data(), crcText.Length()),
+              "write", path);
+    pass.firstLine.Truncate(pass.firstLine.Length() - 5);
+    pass.firstLine += crcText;
+    ConsoleLine(pass.firstLine);
+    FinishReplacement(segment);
   }
+  // Closing lets go of the segment's lock, so only now, when the new
+  // segment is in place.
   MustClose(source);
-
-  if (touch && !HeaderPass(newSegment, path, firstLine, ownHeader, crc)) {
-    MustClose(report);
-    return false;
-  }
-  Summary(state.Counts, report);
-  MustClose(report);
+  Summary(state.Counts, report.file);
+  FinishReplacement(report);
   AddCounts(totals, state.Counts);
   RunNotification(settings, state.Counts, entry.Node, reportFile, savedDir);
   return true;
+}
+
+void ReportOldTempFile() {
+  if (platform::EntryExists(kOldTempName))
+    ConsoleLine({"! Found ", kOldTempName, " of an interrupted run - kept"});
 }

@@ -12,12 +12,20 @@
 #include "tables/tables.h"
 #include "text/text.h"
 
+// How long a run waits for another run to let go of its working directory
+// or of a segment before it gives up.
+inline constexpr int kLockWaitSeconds = 60;
+
 // Checks one FILE entry: locate, check every line, rewrite (unless
 // NOTOUCH), report, add its counts to totals, notify. True when the segment
 // reached its summary; a run that ends early adds nothing to totals.
 bool ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
                     const TCheckTables& tables, std::string_view savedDir,
                     TErrorCounters& totals);
+
+// Says once on the console when the current directory holds the temporary
+// file of an older version's interrupted run, which is kept.
+void ReportOldTempFile();
 
 // ---- Locating ----------------------------------------------------------------
 

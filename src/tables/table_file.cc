@@ -1,4 +1,4 @@
-#include "run/io.h"
+#include "io/io.h"
 #include "tables/tables.h"
 
 namespace {
@@ -77,24 +77,36 @@ void IndexText(TTextIndex& index, std::uint32_t hash, int slot) {
   index.Slots[i] = static_cast<std::uint16_t>(slot + 1);
 }
 
-// Plain patterns go into the index (a repeated one only once: the first
-// slot decides nothing more than a later one would), the others into the
-// list of patterns to try in table order.
-void IndexPatterns(const TFlag* patterns, int count, TTextIndex& index,
-                   std::uint8_t* wild, std::uint8_t& wildCount) {
-  index = TTextIndex();
-  wildCount = 0;
+// Plain patterns go into the hash (a repeated one only once: a later slot
+// would decide nothing the first does not); the others are sorted by first
+// character, table order kept within a group.
+void IndexPatterns(const TFlag* patterns, int count, TPatternIndex& index) {
+  index = TPatternIndex();
+  auto group = [&](std::string_view pattern) {
+    bool wildFirst = pattern.empty() || !IsPlainPattern(pattern.substr(0, 1));
+    return wildFirst ? TPatternIndex::kAnyFirst : static_cast<unsigned char>(UpChar(pattern[0]));
+  };
   for (int i = 0; i < count; ++i) {
     std::string_view pattern = patterns[i].View();
+    index.Length[i] = static_cast<std::uint8_t>(pattern.size());
+    index.Star[i] = pattern.find('*') != std::string_view::npos;
     if (!IsPlainPattern(pattern)) {
-      wild[wildCount++] = static_cast<std::uint8_t>(i);
+      ++index.WildStart[group(pattern) + 1];
       continue;
     }
     std::uint32_t hash = HashText(pattern, true);
-    if (FindIndexed(index, hash, [&](int slot) {
+    if (FindIndexed(index.Plain, hash, [&](int slot) {
           return EqualIgnoringCase(patterns[slot].View(), pattern);
         }) < 0)
-      IndexText(index, hash, i);
+      IndexText(index.Plain, hash, i);
+  }
+  for (int g = 1; g <= TPatternIndex::kAnyFirst + 1; ++g)
+    index.WildStart[g] += index.WildStart[g - 1];
+  std::uint16_t next[TPatternIndex::kAnyFirst + 1];
+  for (int g = 0; g <= TPatternIndex::kAnyFirst; ++g) next[g] = index.WildStart[g];
+  for (int i = 0; i < count; ++i) {
+    std::string_view pattern = patterns[i].View();
+    if (!IsPlainPattern(pattern)) index.WildOrder[next[group(pattern)]++] = static_cast<std::uint8_t>(i);
   }
 }
 
@@ -114,9 +126,8 @@ bool IsPlainPattern(std::string_view pattern) {
 }
 
 void PrepareCheckTables(TCheckTables& t) {
-  IndexPatterns(t.ValidFlags, t.ValidFlagCount, t.PlainFlags, t.WildFlags, t.WildFlagCount);
-  IndexPatterns(t.ValidUserFlags, t.ValidUserFlagCount, t.PlainUserFlags, t.WildUserFlags,
-                t.WildUserFlagCount);
+  IndexPatterns(t.ValidFlags, t.ValidFlagCount, t.FlagIndex);
+  IndexPatterns(t.ValidUserFlags, t.ValidUserFlagCount, t.UserFlagIndex);
   t.RedundancyFlags = TTextIndex();
   int last[kMaxTableEntries];
   for (int r = 0; r < t.RedundancyCount; ++r) {

@@ -29,6 +29,24 @@ struct TTextIndex {
   std::uint16_t Slots[kSlots] = {};           // table slot + 1; 0 = free
 };
 
+// How the patterns of one table (FLAGS or USER) are looked up. A flag
+// without small letters cannot change while it is matched, so only whether
+// some pattern accepts it matters: plain patterns (without "$", "@", "?" and
+// "*") accept exactly the flags that equal them and are found by hash; the
+// others are grouped by their first character, so a flag is tried only
+// against those that begin as it does and those that begin with a
+// wildcard. A flag with small letters is matched pattern by pattern in
+// table order (each pattern tried up-cases letters); Length and Star let it
+// pass over the patterns that cannot even be compared with it.
+struct TPatternIndex {
+  static constexpr int kAnyFirst = 256;  // the group of a wildcard first
+  TTextIndex Plain;
+  std::uint16_t WildStart[kAnyFirst + 2] = {};  // group g: WildOrder[WildStart[g], WildStart[g + 1])
+  std::uint8_t WildOrder[kMaxTableEntries] = {};
+  std::uint8_t Length[kMaxTableEntries] = {};
+  bool Star[kMaxTableEntries] = {};
+};
+
 // Tables are filled from index 0 on and read up to their count, except
 // BaudRates, of which all 12 slots are read (slots not filled hold 0).
 // Texts are upper case, except the SysOp names of DelEntries.
@@ -49,14 +67,8 @@ struct TCheckTables {
   std::uint8_t ConversionCount = 0;
   std::uint8_t RedundancyCount = 0;
 
-  // Built by PrepareCheckTables. Patterns without "$", "@", "?" and "*"
-  // match exactly the flags that equal them (letters compared as upper
-  // case), so a flag without small letters is found among them by hash;
-  // the other patterns are tried in table order.
-  TTextIndex PlainFlags, PlainUserFlags;
-  std::uint8_t WildFlags[kMaxTableEntries] = {};
-  std::uint8_t WildUserFlags[kMaxTableEntries] = {};
-  std::uint8_t WildFlagCount = 0, WildUserFlagCount = 0;
+  // Built by PrepareCheckTables.
+  TPatternIndex FlagIndex, UserFlagIndex;
   // The REDUNDANT pairs by their Flag: the first pair of each text, and from
   // each pair the next one with the same Flag, in table order.
   TTextIndex RedundancyFlags;

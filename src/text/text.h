@@ -5,6 +5,7 @@
 // where a value is stored, not at each call site.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -126,6 +127,28 @@ inline bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   for (std::size_t i = 0; i < a.size(); ++i)
     if (UpChar(a[i]) != UpChar(b[i])) return false;
   return true;
+}
+
+// The first byte of [p, end) below limit (at most 128), or end. Eight bytes
+// are tested at a time: lines are long runs of ordinary characters.
+inline const char* FindByteBelow(const char* p, const char* end, unsigned char limit) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+  const std::uint64_t below = kOnes * limit;
+  while (end - p >= 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    // The lowest byte flagged is exact; borrows only mark bytes above it.
+    std::uint64_t hit = (x - below) & ~x & kHighs;
+    if (hit != 0) {
+      if constexpr (std::endian::native == std::endian::little)
+        return p + (std::countr_zero(hit) >> 3);
+      break;
+    }
+    p += 8;
+  }
+  while (p < end && static_cast<unsigned char>(*p) >= limit) ++p;
+  return p;
 }
 
 // Value of a text of the form: blanks, optional sign, then decimal digits or

@@ -1,7 +1,7 @@
-; NET999.100's report cannot be created, so the segment, already moved
-; aside, is put back unchanged. NET999.DIR is a directory and cannot be
-; moved aside. NET999.300's report names the segment itself, which is in
-; use, so it is put back too. NET999.200 then completes, so EXECUTE runs.
+; NET999.100's report cannot be created, so the segment is skipped and
+; stays unchanged. NET999.DIR is a directory, not a segment file, and is
+; refused. NET999.300's report names the segment itself, which is in use,
+; so it stays unchanged too. NET999.200 then completes, so EXECUTE runs.
 ZONE 9
 INBOUND in
 EXECUTE echo closing

@@ -1,5 +1,6 @@
 ; Both segments arrive as tar archives; the second archive's name holds
-; shell syntax, which must reach tar as a plain name. Only the first
+; shell syntax, so it is never handed to a command: kept, not unpacked,
+; and the marker file "pwned" never appears. Only the first
 ; placeholder is replaced, in any letter case. Of two archives only the
 ; last is unpacked; the other is kept and never taken for the segment.
 ZONE 9

@@ -35,6 +35,22 @@ void Unchecked(std::int32_t result, std::string_view operation,
 
 inline constexpr std::uint32_t kTextBufferSize = 65536;
 
+// What reading a file by these rules would drop or merge: a line longer than
+// 255 characters (the rest is skipped), a CR without LF behind it (CR-only
+// line ends would merge lines), text after the Ctrl-Z that ends the file.
+enum class TDamage : std::uint8_t { None, LongLine, LoneCr, TextAfterEnd };
+
+// The watch for damage, kept while the bytes come in.
+struct TDamageWatch {
+  bool on = false;
+  TDamage found = TDamage::None;
+  std::uint32_t foundLine = 0;  // counted from 1, lines ended by LF
+  std::uint32_t line = 1;
+  std::uint32_t column = 0;     // characters of the line so far
+  bool crPending = false;       // the last byte was a CR
+  bool afterEnd = false;        // a Ctrl-Z was seen
+};
+
 struct TextFile {
   platform::FileHandle handle = platform::kNoFile;
   Str255 name;                    // for the error line of unchecked operations
@@ -42,11 +58,25 @@ struct TextFile {
   std::uint32_t pos = 0, fill = 0;  // reading: next byte, bytes held; writing: fill
   bool ended = false;             // end of data or Ctrl-Z seen
   bool writing = false;           // created for writing: the buffer holds output
+  TDamageWatch damage;
   char buffer[kTextBufferSize];
 };
 
 std::int32_t OpenText(TextFile& file, std::string_view path);
+// The same for a file that must be a regular file (a FIFO or device is
+// refused with error 5 at once, never waited for).
+std::int32_t OpenRegularText(TextFile& file, std::string_view path);
+// From now on, every byte read is watched for damage (file.damage).
+void WatchDamage(TextFile& file);
+// Reads what follows the Ctrl-Z that ended the lines, so that the watch has
+// seen the whole file; the bytes are not used otherwise.
+std::int32_t FinishDamageWatch(TextFile& file);
 std::int32_t CreateText(TextFile& file, std::string_view path);
+// Creates a new hidden temporary file beside dir/base for writing (see
+// platform::CreateTemp); tempPath gets its name. Error lines of unchecked
+// operations on it name shownName, the file it will replace.
+std::int32_t CreateTempText(TextFile& file, std::string_view dir, std::string_view base,
+                            std::string_view shownName, Str255& tempPath);
 // True when no further line can be read. A read error while looking ahead
 // leaves it false; the next ReadLine returns that error.
 bool AtEnd(TextFile& file);

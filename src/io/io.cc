@@ -1,5 +1,5 @@
 // The file-result convention, text files and console output.
-#include "run/io.h"
+#include "io/io.h"
 
 #include <cstring>
 
@@ -27,6 +27,65 @@ namespace {
 
 constexpr char kCtrlZ = 26;
 
+// Bytes below this value are the only ones the watch must look at one by
+// one: LF, CR and Ctrl-Z; every other byte just adds to the line.
+constexpr unsigned char kFirstPlain = 27;
+
+void Found(TDamageWatch& w, TDamage damage, std::uint32_t line) {
+  w.found = damage;
+  w.foundLine = line;
+}
+
+// Follows the bytes of a file and stops at the first damage.
+void Watch(TDamageWatch& w, const char* data, std::size_t size) {
+  const auto* p = reinterpret_cast<const unsigned char*>(data);
+  const auto* end = p + size;
+  while (p < end && w.found == TDamage::None) {
+    unsigned char c = *p++;
+    if (w.afterEnd) {
+      if (c != 26 && c != 0 && c != '\r' && c != '\n' && c != ' ' && c != '\t')
+        Found(w, TDamage::TextAfterEnd, w.line);
+      continue;
+    }
+    if (w.crPending) {
+      w.crPending = false;
+      // A CR without LF is a character of the line; as the 256th it made
+      // the line too long before it was known to stand alone.
+      if (c != '\n') {
+        Found(w, w.column + 1 > Str255::kCapacity ? TDamage::LongLine : TDamage::LoneCr, w.line);
+        break;
+      }
+    }
+    if (c >= kFirstPlain) {
+      // Runs of ordinary bytes are the common case: count them at once.
+      const auto* run = reinterpret_cast<const unsigned char*>(FindByteBelow(
+          reinterpret_cast<const char*>(p), reinterpret_cast<const char*>(end), kFirstPlain));
+      w.column += static_cast<std::uint32_t>(run - p) + 1;
+      p = run;
+      if (w.column > Str255::kCapacity) Found(w, TDamage::LongLine, w.line);
+      continue;
+    }
+    if (c == '\n') {
+      ++w.line;
+      w.column = 0;
+    } else if (c == '\r') {
+      w.crPending = true;
+    } else if (c == 26) {
+      w.afterEnd = true;
+    } else if (++w.column > Str255::kCapacity) {
+      Found(w, TDamage::LongLine, w.line);
+    }
+  }
+}
+
+// The end of the data: a CR that was the last byte stood alone.
+void WatchEnd(TDamageWatch& w) {
+  if (w.found == TDamage::None && w.crPending) {
+    w.crPending = false;
+    Found(w, w.column + 1 > Str255::kCapacity ? TDamage::LongLine : TDamage::LoneCr, w.line);
+  }
+}
+
 // Refills the buffer when it is used up. False at the end of the data, or
 // when reading failed (the error then waits in pendingError).
 bool Fill(TextFile& file) {
@@ -40,6 +99,10 @@ bool Fill(TextFile& file) {
     file.pendingError = err;
     return false;
   }
+  if (file.damage.on) {
+    if (got == 0) WatchEnd(file.damage);
+    else Watch(file.damage, file.buffer, got);
+  }
   if (got == 0) file.ended = true;
   return got != 0;
 }
@@ -50,6 +113,7 @@ void Reset(TextFile& file, std::string_view path, bool writing) {
   file.ended = false;
   file.writing = writing;
   file.pendingError = 0;
+  file.damage = TDamageWatch();
 }
 
 }  // namespace
@@ -57,6 +121,31 @@ void Reset(TextFile& file, std::string_view path, bool writing) {
 std::int32_t OpenText(TextFile& file, std::string_view path) {
   Reset(file, path, false);
   return platform::OpenRead(path, file.handle);
+}
+
+std::int32_t OpenRegularText(TextFile& file, std::string_view path) {
+  Reset(file, path, false);
+  return platform::OpenRead(path, file.handle, true);
+}
+
+std::int32_t CreateTempText(TextFile& file, std::string_view dir, std::string_view base,
+                            std::string_view shownName, Str255& tempPath) {
+  Reset(file, shownName, true);
+  return platform::CreateTemp(dir, base, file.handle, tempPath);
+}
+
+void WatchDamage(TextFile& file) { file.damage.on = true; }
+
+std::int32_t FinishDamageWatch(TextFile& file) {
+  if (!file.damage.on) return 0;
+  // Lines end at the Ctrl-Z; the bytes behind it were never asked for.
+  file.ended = false;
+  file.pos = file.fill;
+  while (file.damage.found == TDamage::None && Fill(file)) file.pos = file.fill;
+  file.ended = true;
+  std::int32_t err = file.pendingError;
+  file.pendingError = 0;
+  return err;
 }
 
 std::int32_t CreateText(TextFile& file, std::string_view path) {
@@ -84,7 +173,8 @@ std::int32_t ReadLine(TextFile& file, Str255& line) {
     // Runs between CRs are appended whole; Append drops what goes beyond
     // 255 characters, which skips the rest of a longer line.
     const char* run = start;
-    for (const char* p = start; p < stop; ++p) {
+    for (const char* p = FindByteBelow(start, stop, kFirstPlain); p < stop;
+         p = FindByteBelow(p + 1, stop, kFirstPlain)) {
       char c = *p;
       if (c != '\r' && c != kCtrlZ) continue;
       line.Append(std::string_view(run, p - run));
