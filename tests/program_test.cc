@@ -125,8 +125,12 @@ TEST_F(ProgramTest, ControlFileNameAsTypedAndCut) {
     EXPECT_EQ(std::string(kBanner) + kZeroReport, r.out);
     EXPECT_EQ(0, r.code);
   }
+  // Not found as typed: the file of that name in another letter case.
   Result r = Run("ZONE9.CTL");
-  EXPECT_EQ(std::string(kBanner) + "! Unable to open ZONE9.CTL - exiting...\n", r.out);
+  EXPECT_EQ(std::string(kBanner) + kZeroReport, r.out);
+  EXPECT_EQ(0, r.code);
+  r = Run("ZONE8.CTL");
+  EXPECT_EQ(std::string(kBanner) + "! Unable to open ZONE8.CTL - exiting...\n", r.out);
   EXPECT_EQ(1, r.code);
 }
 

@@ -42,7 +42,9 @@ fi
 faketime_lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
 [ -n "$faketime_lib" ] || { echo "libfaketime not found (package faketime)"; exit 1; }
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0"
-(cd "$dir" && env "${envs[@]}" LD_PRELOAD="$faketime_lib" FAKETIME='2026-12-16 12:00:00' \
+# Only the clock is pinned; file times stay true (NO_FAKE_STAT), since the
+# newest of several matching files is the one taken.
+(cd "$dir" && env "${envs[@]}" LD_PRELOAD="$faketime_lib" FAKETIME='2026-12-16 12:00:00' NO_FAKE_STAT=1 \
    "$bin" "${args[@]}" > "$work/stdout.raw" 2> "$work/stderr.raw")
 code=$?
 sed "s#$dir#@DIR@#g" "$work/stdout.raw" > "$work/stdout.txt"

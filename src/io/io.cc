@@ -123,6 +123,16 @@ std::int32_t OpenText(TextFile& file, std::string_view path) {
   return platform::OpenRead(path, file.handle);
 }
 
+Str255 FoundName(std::string_view path) {
+  Str255 found;
+  if (platform::FindIgnoringCase(path, found) != 0) return Str255(path);
+  return found;
+}
+
+std::int32_t OpenTextAnyCase(TextFile& file, std::string_view path) {
+  return OpenText(file, FoundName(path));
+}
+
 std::int32_t OpenRegularText(TextFile& file, std::string_view path) {
   Reset(file, path, false);
   return platform::OpenRead(path, file.handle, true);

@@ -63,6 +63,13 @@ struct TextFile {
 };
 
 std::int32_t OpenText(TextFile& file, std::string_view path);
+// The name a file to be read goes by: path itself, or when no entry of that
+// name exists, the newest file of its directory whose name differs only in
+// a-z letter case (received files and hand-made setups come in either
+// case).
+Str255 FoundName(std::string_view path);
+// OpenText of FoundName(path).
+std::int32_t OpenTextAnyCase(TextFile& file, std::string_view path);
 // The same for a file that must be a regular file (a FIFO or device is
 // refused with error 5 at once, never waited for).
 std::int32_t OpenRegularText(TextFile& file, std::string_view path);

@@ -40,7 +40,7 @@ void ReadControlFile() {
   s.Touch = true;
 
   TextFile file;
-  if (CheckIoResult(OpenText(file, s.ControlFile)) != 0) ControlFileFails("Unable to open");
+  if (CheckIoResult(OpenTextAnyCase(file, s.ControlFile)) != 0) ControlFileFails("Unable to open");
   while (!AtEnd(file)) {
     Str255 line;
     if (CheckIoResult(ReadLine(file, line)) != 0) ControlFileFails("Error reading");

@@ -29,11 +29,12 @@ bool IsPlainArchiveName(std::string_view name) {
 // deletes it. name becomes the archive's name when there was one. False when
 // the segment is to be skipped; the archive is then kept unless only its
 // deletion failed.
-bool UnpackArchive(std::string_view inbound, std::string_view uncompress, Str255& name) {
+bool UnpackArchive(std::string_view inbound, std::string_view uncompress,
+                   const TOwnFiles& own, Str255& name) {
   Str255 home = CurrentDir();
   Unchecked(platform::ChangeDir(inbound), "change to", inbound);
   Str255 archive;
-  if (platform::FindLastFile(name, archive) != 0) {
+  if (platform::FindLastFile(name, archive, {}, own.files, own.count) != 0) {
     Unchecked(platform::ChangeDir(home), "change to", home);
     return true;
   }
@@ -71,6 +72,19 @@ bool UnpackArchive(std::string_view inbound, std::string_view uncompress, Str255
 
 }  // namespace
 
+void FindOwnFiles(const TRunSettings& settings, TOwnFiles& own) {
+  own.count = 0;
+  auto add = [&](std::string_view path) {
+    platform::FileInfo info;
+    if (!path.empty() && platform::StatPath(path, info) == 0 && info.regular)
+      own.files[own.count++] = info;
+  };
+  add(FoundName(settings.ControlFile));
+  add(FoundName(settings.TabFile));
+  add(FoundName(settings.CmtFile));
+  for (int i = 0; i < settings.SegmentCount; ++i) add(settings.Segments[i].ReportFile);
+}
+
 Str255 AddBackslash(std::string_view path) {
   Str255 out(path);
   if (!out.Empty() && out.Last() != platform::DirSeparator()) out += platform::DirSeparator();
@@ -89,19 +103,19 @@ Str255 ReplacePlaceholder(std::string_view command, std::string_view placeholder
 }
 
 Str255 LocateSegmentFile(std::string_view inbound, std::string_view segmentFile,
-                         std::string_view uncompress) {
+                         std::string_view uncompress, const TOwnFiles& own) {
   Str255 path = AddBackslash(inbound);
   Str255 name(segmentFile);
   if (name.Find('*') == Str255::npos) {
     path += name;
-    return path;
+    return FoundName(path);
   }
   // The character after the first dot, or the first one without a dot; only
   // a capital A marks an archive.
   std::size_t dot = name.Find('.');
   std::size_t tested = dot == Str255::npos ? 0 : dot + 1;
   bool archivePattern = tested < name.Length() && name[tested] == 'A';
-  if (archivePattern && !UnpackArchive(inbound, uncompress, name)) return Str255();
+  if (archivePattern && !UnpackArchive(inbound, uncompress, own, name)) return Str255();
   Str255 pattern = path;
   dot = name.Find('.');
   if (dot != Str255::npos) pattern += name.View().substr(0, dot + 1);
@@ -110,7 +124,8 @@ Str255 LocateSegmentFile(std::string_view inbound, std::string_view segmentFile,
   // An older archive left beside the unpacked segment also matches, and
   // sorts after it (NET999.A11 after NET999.118): taken as the segment, it
   // would be rewritten line by line and lost.
-  if (platform::FindLastFile(pattern, found, archivePattern ? segmentFile : "") != 0)
+  if (platform::FindLastFile(pattern, found, archivePattern ? segmentFile : "", own.files,
+                             own.count) != 0)
     return Str255();
   path += found;
   return path;

@@ -129,7 +129,7 @@ bool OpenSegment(std::string_view path, bool touch, TextFile& source) {
 
 void CopyComment(std::string_view cmtFile, TextFile& report) {
   static TextFile comment;
-  if (CheckIoResult(OpenText(comment, cmtFile)) != 0) return;
+  if (CheckIoResult(OpenTextAnyCase(comment, cmtFile)) != 0) return;
   Str255 line;
   while (!AtEnd(comment)) {
     MustReadLine(comment, line);
@@ -229,7 +229,9 @@ void Summary(const TErrorCounters& counts, TextFile& report) {
 bool ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
                     const TCheckTables& tables, std::string_view savedDir,
                     TErrorCounters& totals) {
-  Str255 path = LocateSegmentFile(settings.Inbound, entry.SegmentFile, settings.Uncompress);
+  static TOwnFiles own;
+  FindOwnFiles(settings, own);
+  Str255 path = LocateSegmentFile(settings.Inbound, entry.SegmentFile, settings.Uncompress, own);
   if (path.Empty()) return false;
   const bool touch = settings.Touch;
   const Str255 reportFile = entry.ReportFile;

@@ -33,13 +33,25 @@ void ReportOldTempFile();
 // the separator appended.
 Str255 AddBackslash(std::string_view path);
 
+// The run's own files (every FILE entry's report, the control, check-table
+// and comment files), which a search for a segment or an archive passes
+// over: a report matches a pattern such as NET999.* as well.
+struct TOwnFiles {
+  platform::FileInfo files[kMaxSegments + 3];
+  std::size_t count = 0;
+};
+// Fills own with those of the files that exist now.
+void FindOwnFiles(const TRunSettings& settings, TOwnFiles& own);
+
 // The path of the segment to process for the entry's file name in the
 // inbound directory (empty or ending in the separator), unpacking an archive
 // first with the UNCOMPRESS command where the name asks for it; empty when
 // there is nothing to process. A failed unpacking keeps the archive, says so
-// on the console and gives the empty path.
+// on the console and gives the empty path. Of several matches the newest is
+// taken, never one of own; a literal name not found as written is looked up
+// without regard to letter case.
 Str255 LocateSegmentFile(std::string_view inbound, std::string_view segmentFile,
-                         std::string_view uncompress);
+                         std::string_view uncompress, const TOwnFiles& own);
 
 // command with the first occurrence of placeholder, found without regard to
 // a-z case, replaced by value; the rest keeps its letter case. Cut to 255.

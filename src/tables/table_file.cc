@@ -151,7 +151,7 @@ void ReadCheckTables(std::string_view tabFile, TCheckTables& tables) {
   tables = TCheckTables();
   tables.BaudDefault = 9600;
   TextFile file;
-  if (CheckIoResult(OpenText(file, tabFile)) != 0) TableFileFails("Unable to open", tabFile);
+  if (CheckIoResult(OpenTextAnyCase(file, tabFile)) != 0) TableFileFails("Unable to open", tabFile);
   while (!AtEnd(file)) {
     Str255 line;
     if (CheckIoResult(ReadLine(file, line)) != 0) TableFileFails("Error reading", tabFile);
