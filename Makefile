@@ -1,10 +1,13 @@
 # Thin wrapper over CMake. `make demo` runs the program on a fresh copy of
-# example/; `make test` builds and runs every test, plain and sanitized.
+# example/; `make test` builds and runs every test, plain and sanitized;
+# `make fuzz` runs each fuzz target for FUZZ_SECONDS.
 BUILD ?= build
 BUILD_SAN ?= build-sanitize
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build demo test test-plain test-sanitize bench clean
+.PHONY: all build demo test test-plain test-sanitize fuzz bench clean
 
 all: build
 
@@ -27,6 +30,10 @@ test-sanitize:
 
 test: test-plain test-sanitize
 
+# Needs clang and libFuzzer; builds in $(BUILD_FUZZ).
+fuzz:
+	BUILD_FUZZ=$(BUILD_FUZZ) JOBS=$(JOBS) tests/fuzz/run.sh $(FUZZ_SECONDS)
+
 # Speed and memory of whole runs on a synthetic segment and on copies of
 # whatever nodelist files NODELISTS names.
 bench: build
@@ -34,4 +41,4 @@ bench: build
 	$(BUILD)/bench $(BUILD)/listward 200000 $(NODELISTS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)
