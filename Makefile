@@ -1,16 +1,18 @@
 # Thin wrapper over CMake. `make demo` builds the program alone and runs it
 # on a fresh copy of example/; `make test` builds and runs every test, plain
 # and sanitized. `make install` and `make package` use a release build of the
-# program alone.
+# program alone. `make fuzz` runs each fuzz target for FUZZ_SECONDS.
 BUILD ?= build
 BUILD_SAN ?= build-sanitize
 BUILD_BENCH ?= build-bench
 BUILD_DEMO ?= build-demo
 BUILD_RELEASE ?= build-release
+BUILD_FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build demo test test-plain test-sanitize release install package bench clean
+.PHONY: all build demo test test-plain test-sanitize release install package fuzz bench clean
 
 all: build
 
@@ -35,6 +37,10 @@ test-sanitize:
 	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
 
 test: test-plain test-sanitize
+
+# Needs clang and libFuzzer; builds in $(BUILD_FUZZ).
+fuzz:
+	BUILD_FUZZ=$(BUILD_FUZZ) JOBS=$(JOBS) tests/fuzz/run.sh $(FUZZ_SECONDS)
 
 release:
 	cmake -S . -B $(BUILD_RELEASE) -DCMAKE_BUILD_TYPE=Release -DLISTWARD_TESTS=OFF
@@ -63,4 +69,4 @@ bench:
 	$(BUILD_BENCH)/bench_check_entry
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_DEMO) $(BUILD_RELEASE)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_DEMO) $(BUILD_RELEASE) $(BUILD_FUZZ)

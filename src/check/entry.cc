@@ -160,13 +160,17 @@ std::size_t ShortenKeepingFirst(std::string_view& text, std::size_t excess) {
   return excess - removed;
 }
 
+// Length of the line the entry is rebuilt into: six commas separate the
+// seven fields in front of the flags text.
+std::size_t EntryLength(const TEntry& e, std::string_view baudOut, const Str255& flags) {
+  return e.prefix.Length() + e.number.size() + e.name.size() + e.location.size() +
+         e.sysOp.size() + e.phone.size() + baudOut.size() + flags.Length() + 6;
+}
+
 // MAKENL's limit: name first, then location, then the flags give way.
 void CutTo157(TEntry& e, std::string_view baudOut, Str255& flags, TSegmentState& state,
               const TCheckTables& tables) {
-  // Six commas separate the seven fields in front of the flags text.
-  std::size_t length = e.prefix.Length() + e.number.size() + e.name.size() +
-                       e.location.size() + e.sysOp.size() + e.phone.size() +
-                       baudOut.size() + flags.Length() + 6;
+  std::size_t length = EntryLength(e, baudOut, flags);
   if (length <= kMaxEntryLength) return;
   WriteFinding(state, "# ", {"WARNING: entry for ", e.node, " of ",
                              IntToStr(std::int32_t(length)), " chars cut to 157 for MAKENL"});
@@ -178,6 +182,19 @@ void CutTo157(TEntry& e, std::string_view baudOut, Str255& flags, TSegmentState&
                              " chars from Flags as well!"});
   flags.Truncate(excess < flags.Length() ? flags.Length() - excess : 0);
   flags = CheckFlags(flags, e.node, state, tables);
+}
+
+// Repairs can push a line of 255 characters past what a line holds (a Pvt
+// prefix, "-Unpublished-", a baud rate where none stood). Cutting the
+// rebuilt line would drop its phone and baud rate and leave no valid entry,
+// so the SysOp gives way instead, then the phone, then the flags; name and
+// location are down to their first character once a line is this long.
+void FitInLine(TEntry& e, std::string_view baudOut, Str255& flags) {
+  std::size_t length = EntryLength(e, baudOut, flags);
+  if (length <= Str255::kCapacity) return;
+  std::size_t excess = ShortenKeepingFirst(e.sysOp, length - Str255::kCapacity);
+  if (excess > 0) excess = ShortenKeepingFirst(e.phone, excess);
+  flags.Truncate(excess < flags.Length() ? flags.Length() - excess : 0);
 }
 
 }  // namespace
@@ -237,6 +254,7 @@ Str255 CheckEntry(std::string_view text, TSegmentState& state, const TCheckTable
                                        : std::string_view(",");
   Str255 flags = CheckFlags(field, e.node, state, tables);
   CutTo157(e, baudOut, flags, state, tables);
+  FitInLine(e, baudOut, flags);
 
   Str255 result = e.prefix;
   for (std::string_view part : {e.number, e.name, e.location, e.sysOp, e.phone, baudOut.View()}) {

@@ -184,8 +184,8 @@ TEST_F(CheckEntryTest, CutTo157) {
        "",
        {" WARNING: entry for 2:200/1 of 169 chars cut to 157 for MAKENL",
         " BEWARE: cut 12 chars from Flags as well!"}},
-      {"255 characters in, repairs push the result past 255",
-       ",1,N,L," + sysOp255, "Pvt,1,N,L," + x(245, 'S'),
+      {"255 characters in, repairs push the result past 255: the SysOp gives way",
+       ",1,N,L," + sysOp255, "Pvt,1,N,L," + x(229, 'S') + ",-Unpublished-,0",
        {"# WARNING: invalid phonenumber \"\" for 2:200/1",
         "# WARNING: entry for 2:200/1 of 274 chars cut to 157 for MAKENL",
         "= BEWARE: cut 117 chars from Flags as well!"},
@@ -193,8 +193,15 @@ TEST_F(CheckEntryTest, CutTo157) {
        {" WARNING: invalid phonenumber \"\" for 2:200/1",
         " WARNING: entry for 2:200/1 of 274 chars cut to 157 for MAKENL",
         " BEWARE: cut 117 chars from Flags as well!"}},
+      {"a SysOp of one character leaves it to the phone",
+       ",1,N,L,S," + x(246, '1'), ",1,N,L,S," + x(244, '1') + ",0",
+       {"# WARNING: entry for 2:200/1 of 257 chars cut to 157 for MAKENL",
+        "= BEWARE: cut 100 chars from Flags as well!"}},
   };
-  ASSERT_EQ(255u, kCases[5].line.size());
+  for (int i : {5, 6}) {
+    ASSERT_EQ(255u, kCases[i].line.size());
+    ASSERT_EQ(255u, kCases[i].want.size());
+  }
   for (const EntryCase& c : kCases) Run(c);
 }
 
