@@ -24,7 +24,7 @@ struct Tables {
 };
 
 inline void FillTables(const Tables& t, TCheckTables& c) {
-  c = TCheckTables();
+  ResetCheckTables(c);
   c.BaudDefault = t.baudDefault;
   for (std::int32_t rate : t.baud) c.BaudRates[c.BaudRateCount++] = rate;
   for (const std::string& s : t.flags) c.ValidFlags[c.ValidFlagCount++] = s;

@@ -76,6 +76,7 @@ TEST_F(CheckEntryTest, PrefixAndNodeText) {
 }
 
 TEST_F(CheckEntryTest, SpacesTailCommasAndRemoval) {
+  const Tables kLongSysOp = {.del = {std::string(45, 's')}};
   const EntryCase kCases[] = {
       {"spaces and tail commas, each reported once", " Hub , 1 , A , B , C , 1-2 , 9600 ,,,",
        "Hub,1,A,B,C,1-2,9600",
@@ -94,6 +95,10 @@ TEST_F(CheckEntryTest, SpacesTailCommasAndRemoval) {
       {"SysOp written with a blank no longer matches", ",3,N,T,John Doe,1-2,9600",
        ",3,N,T,JohnDoe,1-2,9600",
        {"# WARNING: space(s) removed for 2:200/3!"}, "Space=1"},
+      {"SysOp name of 45 characters matched whole",
+       ",3,N,T," + std::string(45, 'S') + ",1-2,9600", "",
+       {"# WARNING: entry for 2:200/3, SysOp " + std::string(45, 'S') + ", removed."}, "", {},
+       2, 200, &kLongSysOp},
       {"removed Host line still sets the net", "Host, 300,N,T,John_Doe,1-2,9600", "",
        {"# WARNING: space(s) removed for 2:300/0!",
         "# WARNING: entry for 2:300/0, SysOp John_Doe, removed."},

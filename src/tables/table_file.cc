@@ -136,9 +136,15 @@ void PrepareCheckTables(TCheckTables& t) {
   }
 }
 
+void ResetCheckTables(TCheckTables& t) {
+  for (std::int32_t& rate : t.BaudRates) rate = 0;
+  t.BaudDefault = 9600;
+  t.BaudRateCount = t.DelEntryCount = t.ValidFlagCount = t.CFlagCount = 0;
+  t.ValidUserFlagCount = t.ConversionCount = t.RedundancyCount = 0;
+}
+
 void ReadCheckTables(std::string_view tabFile, TCheckTables& tables) {
-  tables = TCheckTables();
-  tables.BaudDefault = 9600;
+  ResetCheckTables(tables);
   TextFile file;
   if (CheckIoResult(OpenText(file, tabFile)) != 0) TableFileFails("Unable to open", tabFile);
   while (!AtEnd(file)) {

@@ -54,10 +54,10 @@ TEST_F(TableFileTest, KeywordsFillTheirTables) {
       "BAUDRATE 300 9600 300,1200\r\n"
       "BAUDDEFAULT 2400 extra\r\n"
       "BAUDDEFAULT 4800\r\n"
-      "FLAGS " + std::string(45, 'q') + "\r\n"
+      "FLAGS " + std::string(249, 'q') + "\r\n"
       "UNKNOWN 1 2 3\r\n");
   const TCheckTables& t = CheckTables;
-  EXPECT_EQ((V{"XA", "CM", "V32*", ";", "FAST", std::string(40, 'Q')}),
+  EXPECT_EQ((V{"XA", "CM", "V32*", ";", "FAST", std::string(249, 'Q')}),
             Texts(t.ValidFlags, t.ValidFlagCount));
   EXPECT_EQ((V{"V32B", "V42B"}), Texts(t.CFlags, t.CFlagCount));
   EXPECT_EQ((V{"ABC"}), Texts(t.ValidUserFlags, t.ValidUserFlagCount));

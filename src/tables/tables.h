@@ -77,6 +77,10 @@ int FindIndexed(const TTextIndex& index, std::uint32_t hash, Equal equal) {
   }
 }
 
+// Empties every table and sets BaudDefault to 9600, in place: the record is
+// too large for a fresh copy on the stack.
+void ResetCheckTables(TCheckTables& tables);
+
 // Builds the lookup parts of tables from its filled tables. Every filling of
 // the tables ends with it.
 void PrepareCheckTables(TCheckTables& tables);

@@ -104,8 +104,7 @@ class ShortString {
 };
 
 using Str255 = ShortString<255>;  // lines, paths, commands
-using Str40 = ShortString<40>;
-using TFlag = Str40;              // flags, table entries, SysOp names
+using TFlag = Str255;             // flags, table entries, SysOp names
 using Str25 = ShortString<25>;    // node text of messages
 using Str24 = ShortString<24>;    // node address of a FILE line
 using Str18 = ShortString<18>;    // date of the header line
