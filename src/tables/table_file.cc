@@ -60,6 +60,8 @@ void ApplyLine(Str255 line, TCheckTables& t) {
       r.Flag = flag;
       r.RedundantFlag = UpStr(CutWord(line));
     }
+  } else if (keyword == "IPFLAGS") {
+    AppendWords(line, t.IpFlags, t.IpFlagCount, "IP flags");
   } else if (keyword == "DELENTRY") {
     while (!line.Empty()) {
       if (t.DelEntryCount == kMaxDelEntries) {
@@ -117,6 +119,7 @@ void PrepareCheckTables(TCheckTables& t) {
   IndexPatterns(t.ValidFlags, t.ValidFlagCount, t.PlainFlags, t.WildFlags, t.WildFlagCount);
   IndexPatterns(t.ValidUserFlags, t.ValidUserFlagCount, t.PlainUserFlags, t.WildUserFlags,
                 t.WildUserFlagCount);
+  IndexPatterns(t.IpFlags, t.IpFlagCount, t.PlainIpFlags, t.WildIpFlags, t.WildIpFlagCount);
   t.RedundancyFlags = TTextIndex();
   int last[kMaxTableEntries];
   for (int r = 0; r < t.RedundancyCount; ++r) {
@@ -140,7 +143,7 @@ void ResetCheckTables(TCheckTables& t) {
   for (std::int32_t& rate : t.BaudRates) rate = 0;
   t.BaudDefault = 9600;
   t.BaudRateCount = t.DelEntryCount = t.ValidFlagCount = t.CFlagCount = 0;
-  t.ValidUserFlagCount = t.ConversionCount = t.RedundancyCount = 0;
+  t.ValidUserFlagCount = t.ConversionCount = t.RedundancyCount = t.IpFlagCount = 0;
 }
 
 void ReadCheckTables(std::string_view tabFile, TCheckTables& tables) {

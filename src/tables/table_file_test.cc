@@ -51,6 +51,7 @@ TEST_F(TableFileTest, KeywordsFillTheirTables) {
       "REDUNDANT XA XB xc\r\n"
       "REDUNDANT XA\r\n"
       "DELENTRY John_Doe\r\n"
+      "IPFLAGS ibn ina:*\r\n"
       "BAUDRATE 300 9600 300,1200\r\n"
       "BAUDDEFAULT 2400 extra\r\n"
       "BAUDDEFAULT 4800\r\n"
@@ -72,6 +73,7 @@ TEST_F(TableFileTest, KeywordsFillTheirTables) {
   EXPECT_EQ("XA", t.Redundancies[1].Flag.View());
   EXPECT_EQ("XC", t.Redundancies[1].RedundantFlag.View());
   EXPECT_EQ((V{"John_Doe"}), Texts(t.DelEntries, t.DelEntryCount));
+  EXPECT_EQ((V{"IBN", "INA:*"}), Texts(t.IpFlags, t.IpFlagCount));
   ASSERT_EQ(3, t.BaudRateCount);
   EXPECT_EQ(300, t.BaudRates[0]);
   EXPECT_EQ(9600, t.BaudRates[1]);
@@ -114,6 +116,7 @@ TEST_F(TableFileTest, MoreThan200OfAListKind) {
       {"USER", "user flags", 1},
       {"CONVERT", "conversions", 2},
       {"REDUNDANT", "redundancies", 1},
+      {"IPFLAGS", "IP flags", 1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.keyword);
@@ -133,6 +136,7 @@ TEST_F(TableFileTest, MoreThan200OfAListKind) {
                 : std::string(c.keyword) == "CFLAGS"    ? t.CFlagCount
                 : std::string(c.keyword) == "USER"      ? t.ValidUserFlagCount
                 : std::string(c.keyword) == "CONVERT"   ? t.ConversionCount
+                : std::string(c.keyword) == "IPFLAGS"   ? t.IpFlagCount
                                                         : t.RedundancyCount;
     EXPECT_EQ(200, count);
   }

@@ -40,6 +40,9 @@ struct TCheckTables {
   TConversion Conversions[kMaxTableEntries];
   TRedundancy Redundancies[kMaxTableEntries];
   TFlag DelEntries[kMaxDelEntries];
+  // Patterns as for ValidFlags: an entry with a flag that one of them
+  // accepts is an Internet node.
+  TFlag IpFlags[kMaxTableEntries];
   std::int32_t BaudDefault = 0;
   std::uint8_t BaudRateCount = 0;
   std::uint8_t DelEntryCount = 0;
@@ -48,15 +51,18 @@ struct TCheckTables {
   std::uint8_t ValidUserFlagCount = 0;
   std::uint8_t ConversionCount = 0;
   std::uint8_t RedundancyCount = 0;
+  std::uint8_t IpFlagCount = 0;
 
   // Built by PrepareCheckTables. Patterns without "$", "@", "?" and "*"
   // match exactly the flags that equal them (letters compared as upper
   // case), so a flag without small letters is found among them by hash;
-  // the other patterns are tried in table order.
-  TTextIndex PlainFlags, PlainUserFlags;
+  // the other patterns are tried in table order. The Internet test changes
+  // no flag, so it looks up any flag in PlainIpFlags by its upper-case hash.
+  TTextIndex PlainFlags, PlainUserFlags, PlainIpFlags;
   std::uint8_t WildFlags[kMaxTableEntries] = {};
   std::uint8_t WildUserFlags[kMaxTableEntries] = {};
-  std::uint8_t WildFlagCount = 0, WildUserFlagCount = 0;
+  std::uint8_t WildIpFlags[kMaxTableEntries] = {};
+  std::uint8_t WildFlagCount = 0, WildUserFlagCount = 0, WildIpFlagCount = 0;
   // The REDUNDANT pairs by their Flag: the first pair of each text, and from
   // each pair the next one with the same Flag, in table order.
   TTextIndex RedundancyFlags;
