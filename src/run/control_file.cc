@@ -22,8 +22,8 @@ void AddSegment(Str255 rest) {
   entry.ReportFile = CutWord(rest);
   if (entry.ReportFile.Empty()) {
     std::size_t dot = entry.SegmentFile.Find('.');
-    Str13 report;
-    if (dot != Str13::npos) report = entry.SegmentFile.View().substr(0, dot + 1);
+    Str255 report;
+    if (dot != Str255::npos) report = entry.SegmentFile.View().substr(0, dot + 1);
     report += "RPT";
     entry.ReportFile = report;
   }

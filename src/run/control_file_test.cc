@@ -59,7 +59,7 @@ TEST_F(ControlFileTest, KeywordsAndValues) {
   EXPECT_EQ("out", s.NotifyPath.View());
   EXPECT_EQ("done", s.Execute.View());
   EXPECT_EQ("/tmp", s.ExecutePath.View());
-  EXPECT_EQ("/long/path/to", s.TabFile.View());  // cut to 13
+  EXPECT_EQ("/long/path/to/ZONE9.TAB", s.TabFile.View());
   EXPECT_EQ("my.cmt", s.CmtFile.View());
   EXPECT_EQ("unzip -o %FILE%", s.Uncompress.View());
 }
@@ -93,8 +93,8 @@ TEST_F(ControlFileTest, FileLines) {
       "FILE NODELIST.A* 9:999/0 ZONE9.TXT extra words\r\n"
       "FILE SEG*\t9:1/2\r\n"
       "FILE\r\n"
-      "FILE VERYLONGNAME.EXTENSION 1:2345/6789.12345678901234567890 REPORTNAMEISLONG.TXT\r\n"
-      "file abcdefghijklm. x\r\n");
+      "FILE VERYLONGNAME.EXTENSION 1:2345/6789.12345678901234567890 reports/net999.rpt\r\n"
+      "file fidonet-NODELIST.122 x\r\n");
   const TRunSettings& s = RunSettings;
   ASSERT_EQ(6, s.SegmentCount);
   struct Want { const char* file; const char* node; const char* report; };
@@ -103,8 +103,8 @@ TEST_F(ControlFileTest, FileLines) {
       {"NODELIST.A*", "9:999/0", "ZONE9.TXT"},
       {"SEG*", "9:1/2", "RPT"},
       {"", "", "RPT"},
-      {"VERYLONGNAME.", "1:2345/6789.123456789012", "REPORTNAMEISL"},
-      {"abcdefghijklm", "x", "RPT"},  // the dot was cut off with the name
+      {"VERYLONGNAME.EXTENSION", "1:2345/6789.123456789012", "reports/net999.rpt"},
+      {"fidonet-NODELIST.122", "x", "fidonet-NODELIST.RPT"},
   };
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
@@ -114,9 +114,21 @@ TEST_F(ControlFileTest, FileLines) {
   }
 }
 
-TEST_F(ControlFileTest, ReportNameFromALongSegmentNameIsCut) {
-  ReadCtl("FILE ABCDEFGHIJKL.1 x\r\n");  // "ABCDEFGHIJKL." + "RPT" is 16 long
-  EXPECT_EQ("ABCDEFGHIJKL.", RunSettings.Segments[0].ReportFile.View());
+TEST_F(ControlFileTest, ReportNameIsTheSegmentNameUpToItsFirstDot) {
+  const std::string k249(249, 'n');
+  struct Case { std::string file; std::string report; };
+  const Case kCases[] = {
+      {"/srv/fido/in/NET999.*", "/srv/fido/in/NET999.RPT"},
+      {"in.d/seg", "in.RPT"},  // the first dot, also in a directory part
+      {"./seg.1", ".RPT"},
+      {k249 + ".", k249 + ".RPT"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    ReadCtl("FILE " + c.file + " 9:999/0\r\n");
+    EXPECT_EQ(c.file, RunSettings.Segments[0].SegmentFile.View());
+    EXPECT_EQ(c.report, RunSettings.Segments[0].ReportFile.View());
+  }
 }
 
 TEST_F(ControlFileTest, MoreThan200Segments) {

@@ -108,7 +108,6 @@ using TFlag = Str255;             // flags, table entries, SysOp names
 using Str25 = ShortString<25>;    // node text of messages
 using Str24 = ShortString<24>;    // node address of a FILE line
 using Str18 = ShortString<18>;    // date of the header line
-using Str13 = ShortString<13>;    // file names
 using Str11 = ShortString<11>;    // a 32-bit number in decimal
 using Str10 = ShortString<10>;    // prefix, baud rate text
 using Str5 = ShortString<5>;      // node number

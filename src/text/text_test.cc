@@ -8,14 +8,14 @@ TEST(ShortString, KeepsFirstCharacters) {
   struct Case { const char* in; const char* want; };
   const Case kCases[] = {
       {"", ""},
-      {"ABCDEFGHIJKL", "ABCDEFGHIJKL"},     // one under
-      {"ABCDEFGHIJKLM", "ABCDEFGHIJKLM"},   // full
-      {"ABCDEFGHIJKLMN", "ABCDEFGHIJKLM"},  // one over: cut
-      {"\xE4\xF6\xFC", "\xE4\xF6\xFC"},     // 8-bit characters pass through
+      {"ABCDEFGHI", "ABCDEFGHI"},      // one under
+      {"ABCDEFGHIJ", "ABCDEFGHIJ"},    // full
+      {"ABCDEFGHIJK", "ABCDEFGHIJ"},   // one over: cut
+      {"\xE4\xF6\xFC", "\xE4\xF6\xFC"},  // 8-bit characters pass through
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.in);
-    EXPECT_EQ(c.want, Str13(c.in).View());
+    EXPECT_EQ(c.want, Str10(c.in).View());
   }
 }
 
@@ -33,8 +33,8 @@ TEST(ShortString, AppendStopsAtCapacityAndKeepsNul) {
   EXPECT_EQ(3u, withNul.Length());
   Str255 full(std::string(300, 'x'));
   EXPECT_EQ(255u, full.Length());
-  Str13 cut = full;  // storing into a smaller field cuts
-  EXPECT_EQ(13u, cut.Length());
+  Str10 cut = full;  // storing into a smaller field cuts
+  EXPECT_EQ(10u, cut.Length());
 }
 
 TEST(ShortString, EraseAndTruncate) {
