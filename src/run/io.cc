@@ -165,6 +165,18 @@ void MustClose(TextFile& file) {
   Unchecked(CloseText(file), "close", name);
 }
 
+void UnknownKeyword(std::string_view keyword, const TLinePlace& at) {
+  ConsoleLine({"! Unknown keyword ", keyword, " in ", at.File, ", line ", IntToStr(at.Line),
+               " ignored"});
+}
+
+std::int32_t ConfigNumber(std::string_view word, const TLinePlace& at) {
+  std::int32_t value;
+  if (!TryStrToInt(word, value))
+    ConsoleLine({"! Invalid number ", word, " in ", at.File, ", line ", IntToStr(at.Line)});
+  return value;
+}
+
 void ConsoleText(std::string_view text) {
   Unchecked(platform::ConsoleWrite(text), "write", "standard output");
 }

@@ -66,6 +66,23 @@ void MustWriteLine(TextFile& file, std::initializer_list<std::string_view> parts
 void MustWriteText(TextFile& file, std::string_view text);
 void MustClose(TextFile& file);
 
+// ---- Configuration lines ---------------------------------------------------
+// A line of the control or check-table file that is read on but not taken
+// as written gets one console line, so a typo never passes unseen.
+
+// Where a line stands: the file's name as given and the line's number,
+// counting every line from 1.
+struct TLinePlace {
+  std::string_view File;
+  std::int32_t Line = 0;
+};
+
+// "! Unknown keyword <keyword> in <file>, line <n> ignored"
+void UnknownKeyword(std::string_view keyword, const TLinePlace& at);
+// The value of word as StrToInt reads it; a word that is not wholly a number
+// gives 0 and "! Invalid number <word> in <file>, line <n>".
+std::int32_t ConfigNumber(std::string_view word, const TLinePlace& at);
+
 // ---- Console ---------------------------------------------------------------
 // Buffered; unchecked: a failed console write ends the program.
 

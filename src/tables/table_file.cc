@@ -21,17 +21,18 @@ void AppendWords(Str255& rest, TFlag* table, std::uint8_t& count,
   }
 }
 
-void ApplyLine(Str255 line, TCheckTables& t) {
-  Str255 keyword = UpStr(CutWord(line));
+void ApplyLine(Str255 line, const TLinePlace& at, TCheckTables& t) {
+  Str255 word = CutWord(line);
+  Str255 keyword = UpStr(word);
   if (keyword == "BAUDDEFAULT") {
-    t.BaudDefault = StrToInt(CutWord(line));
+    t.BaudDefault = ConfigNumber(CutWord(line), at);
   } else if (keyword == "BAUDRATE") {
     while (!line.Empty()) {
       if (t.BaudRateCount == kMaxBaudRates) {
         ConsoleLine("! More than 12 baudrates specified in TAB, ignoring the rest...");
         return;
       }
-      t.BaudRates[t.BaudRateCount++] = StrToInt(CutWord(line));
+      t.BaudRates[t.BaudRateCount++] = ConfigNumber(CutWord(line), at);
     }
   } else if (keyword == "FLAGS") {
     AppendWords(line, t.ValidFlags, t.ValidFlagCount, "flags");
@@ -70,6 +71,8 @@ void ApplyLine(Str255 line, TCheckTables& t) {
       }
       t.DelEntries[t.DelEntryCount++] = CutWord(line);
     }
+  } else if (!keyword.Empty()) {
+    UnknownKeyword(word, at);
   }
 }
 
@@ -150,10 +153,12 @@ void ReadCheckTables(std::string_view tabFile, TCheckTables& tables) {
   ResetCheckTables(tables);
   TextFile file;
   if (CheckIoResult(OpenText(file, tabFile)) != 0) TableFileFails("Unable to open", tabFile);
+  TLinePlace at{tabFile};
   while (!AtEnd(file)) {
     Str255 line;
     if (CheckIoResult(ReadLine(file, line)) != 0) TableFileFails("Error reading", tabFile);
-    if (!line.Empty() && line[0] != ';') ApplyLine(line, tables);
+    ++at.Line;
+    if (!line.Empty() && line[0] != ';') ApplyLine(line, at, tables);
   }
   MustClose(file);
   PrepareCheckTables(tables);

@@ -81,11 +81,37 @@ TEST_F(TableFileTest, KeywordsFillTheirTables) {
   EXPECT_EQ(4800, t.BaudDefault);
 }
 
-TEST_F(TableFileTest, BaudDefaultThatIsNoNumberGivesZero) {
-  ReadTab("BAUDDEFAULT fast\r\n");
-  EXPECT_EQ(0, CheckTables.BaudDefault);
-  ReadTab("BAUDDEFAULT\r\n");
-  EXPECT_EQ(0, CheckTables.BaudDefault);
+
+TEST_F(TableFileTest, MistakesShownInFileOrder) {
+  std::string out = ReadTab(
+      "; comment\r\n"                                     // 1
+      "\r\n"                                              // 2
+      "FLAG CM\r\n"                                       // 3
+      " FLAGS XA\r\n"                                     // 4: no keyword
+      "BAUDRATES 300\r\n"                                 // 5
+      "baudrate 300 fast 9600 1 2 3 4 5 6 7 8 9 x\r\n"     // 6: x is the 13th
+      "BAUDDEFAULT\r\n"                                   // 7
+      "BAUDDEFAULT 2400 extra\r\n"                        // 8
+      "BaudDefault 9x\r\n"                                // 9
+      "ipflags ibn\r\n"                                   // 10
+      "NoTouch\r\n"                                       // 11: a control-file keyword
+      "\x1a" "BOGUS\r\n");
+  EXPECT_EQ(
+      "! Unknown keyword FLAG in LISTWARD.TAB, line 3 ignored\n"
+      "! Unknown keyword BAUDRATES in LISTWARD.TAB, line 5 ignored\n"
+      "! Invalid number fast in LISTWARD.TAB, line 6\n"
+      "! More than 12 baudrates specified in TAB, ignoring the rest...\n"
+      "! Invalid number  in LISTWARD.TAB, line 7\n"
+      "! Invalid number 9x in LISTWARD.TAB, line 9\n"
+      "! Unknown keyword NoTouch in LISTWARD.TAB, line 11 ignored\n",
+      out);
+  const TCheckTables& t = CheckTables;
+  EXPECT_EQ(0, t.ValidFlagCount);
+  ASSERT_EQ(12, t.BaudRateCount);
+  EXPECT_EQ(0, t.BaudRates[1]);
+  EXPECT_EQ(9, t.BaudRates[11]);
+  EXPECT_EQ(0, t.BaudDefault);
+  EXPECT_EQ(1, t.IpFlagCount);
 }
 
 TEST_F(TableFileTest, CapacityMessages) {

@@ -130,6 +130,9 @@ inline bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 // "$" and hex digits, up to the end of the text. Anything else, and a value
 // outside 32 bits, gives 0.
 std::int32_t StrToInt(std::string_view s);
+// The same, saying whether s was accepted in full: false for every text that
+// StrToInt gives 0 for without its being a number; value is then 0.
+bool TryStrToInt(std::string_view s, std::int32_t& value);
 
 // Decimal digits, "-" in front when negative, no padding.
 Str11 IntToStr(std::int32_t value);

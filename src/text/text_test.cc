@@ -55,6 +55,7 @@ TEST(UpStr, LettersOnly) {
 }
 
 TEST(StrToInt, AcceptsOnlyTheWholeForm) {
+  // Every text given 0 is also refused by TryStrToInt, except a written 0.
   struct Case { std::string in; std::int32_t want; };
   const Case kCases[] = {
       {"9600", 9600},           {"  999", 999},       {"+5", 5},
@@ -65,11 +66,16 @@ TEST(StrToInt, AcceptsOnlyTheWholeForm) {
       {"+", 0},                 {"$", 0},             {"   ", 0},
       {"2147483647", 2147483647}, {"2147483648", 0},  {"-2147483648", 0},
       {"9999999999", 0},        {"300,1200", 0},      {"0009600", 9600},
-      {"- 5", 0},               {"1 2", 0},
+      {"- 5", 0},               {"1 2", 0},           {"2 ; two", 0},
+      {"0", 0},                 {"-0", 0},            {"$0", 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(c.want, StrToInt(c.in));
+    std::int32_t value = 1;
+    bool written0 = c.in == "0" || c.in == "-0" || c.in == "$0";
+    EXPECT_EQ(c.want != 0 || written0, TryStrToInt(c.in, value));
+    EXPECT_EQ(c.want, value);
   }
 }
 
