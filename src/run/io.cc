@@ -41,7 +41,18 @@ bool Fill(TextFile& file) {
     return false;
   }
   if (got == 0) file.ended = true;
-  return got != 0;
+  if (got == 0) return false;
+  // Editors put a byte-order mark in front of a UTF-8 file; taken as text it
+  // would turn a segment's header line into an entry. Dropped here, no
+  // reader of the file sees it.
+  if (file.atStart) {
+    file.atStart = false;
+    if (got >= 3 && std::memcmp(file.buffer, "\xEF\xBB\xBF", 3) == 0) {
+      file.pos = 3;
+      return Fill(file);
+    }
+  }
+  return true;
 }
 
 void Reset(TextFile& file, std::string_view path, bool writing) {
@@ -49,6 +60,7 @@ void Reset(TextFile& file, std::string_view path, bool writing) {
   file.pos = file.fill = 0;
   file.ended = false;
   file.writing = writing;
+  file.atStart = !writing;
   file.pendingError = 0;
 }
 

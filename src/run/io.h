@@ -28,7 +28,8 @@ void Unchecked(std::int32_t result, std::string_view operation,
 
 // ---- Text files ------------------------------------------------------------
 // Reading: a line ends at LF, every CR is dropped, 255 characters are kept
-// and the rest of a longer line is skipped, a Ctrl-Z ends the file.
+// and the rest of a longer line is skipped, a Ctrl-Z ends the file. A UTF-8
+// byte-order mark (EF BB BF) as the file's first three bytes is dropped.
 // Writing: every line ends with CR LF; no Ctrl-Z is ever written. Writes are
 // buffered and reach the file when the buffer is full and at close, so a
 // write error may show at a later write or at CloseText.
@@ -42,6 +43,7 @@ struct TextFile {
   std::uint32_t pos = 0, fill = 0;  // reading: next byte, bytes held; writing: fill
   bool ended = false;             // end of data or Ctrl-Z seen
   bool writing = false;           // created for writing: the buffer holds output
+  bool atStart = false;           // reading: nothing read yet
   char buffer[kTextBufferSize];
 };
 
