@@ -40,8 +40,10 @@ bool Fill(TextFile& file) {
     file.pendingError = err;
     return false;
   }
-  if (got == 0) file.ended = true;
-  if (got == 0) return false;
+  if (got == 0) {
+    file.ended = true;
+    return false;
+  }
   // Editors put a byte-order mark in front of a UTF-8 file; taken as text it
   // would turn a segment's header line into an entry. Dropped here, no
   // reader of the file sees it.

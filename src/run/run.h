@@ -39,7 +39,9 @@ struct TRunSettings {
 extern TRunSettings RunSettings;
 
 // Reads the control file named by RunSettings.ControlFile into RunSettings.
-// Ends the program with exit code 1 when the file cannot be opened or read.
+// Unknown keywords and values that are not numbers get their console line
+// and are otherwise passed over. Ends the program with exit code 1 when the
+// file cannot be opened or read.
 void ReadControlFile();
 
 // ---- Main sequence -----------------------------------------------------------

@@ -92,6 +92,8 @@ void ResetCheckTables(TCheckTables& tables);
 void PrepareCheckTables(TCheckTables& tables);
 
 // Reads the check-table file tabFile into tables (starting from BaudDefault
-// 9600 and empty tables) and prepares them. Ends the program with exit code
-// 1 when the file cannot be opened or read.
+// 9600 and empty tables) and prepares them. Values beyond a table's
+// capacity, unknown keywords and values that are not numbers get their
+// console line and are otherwise passed over. Ends the program with exit
+// code 1 when the file cannot be opened or read.
 void ReadCheckTables(std::string_view tabFile, TCheckTables& tables);
