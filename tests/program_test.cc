@@ -95,7 +95,7 @@ TEST_F(ProgramTest, NearMissesOfTheRequestsNameAControlFile) {
 TEST_F(ProgramTest, ConfigurationFilesThatCannotBeRead) {
   Write("sub/keep", "");
   Write("tables/ZONE9.TAB", "");
-  Write("tablong.ctl", "TABFILE tables/ZONE9.TAB\r\n");
+  Write("tablong.ctl", "TABFILE tables/missing/listward-zone9.tab\r\n");
   Write("notab.ctl", "ZONE 9\r\n");
   Write("dirtab.ctl", "TABFILE sub\r\n");
   struct Case { const char* args; const char* message; };
@@ -104,7 +104,7 @@ TEST_F(ProgramTest, ConfigurationFilesThatCannotBeRead) {
       {"", "! Unable to open LISTWARD.CTL - exiting...\n"},
       {"sub", "! Unable to open sub - exiting...\n"},  // a directory
       {"notab.ctl", "! Unable to open LISTWARD.TAB - exiting...\n"},
-      {"tablong.ctl", "! Unable to open tables/ZONE9. - exiting...\n"},  // cut to 13
+      {"tablong.ctl", "! Unable to open tables/missing/listward-zone9.tab - exiting...\n"},
       {"dirtab.ctl", "! Unable to open sub - exiting...\n"},
   };
   for (const Case& c : kCases) {
@@ -115,11 +115,11 @@ TEST_F(ProgramTest, ConfigurationFilesThatCannotBeRead) {
   }
 }
 
-TEST_F(ProgramTest, ControlFileNameAsTypedAndCut) {
+TEST_F(ProgramTest, ControlFileNameAsTyped) {
   Write("LISTWARD.TAB", "");
   Write("zone9.ctl", "");
-  Write("abcdefghijklm", "");  // what a 20-character argument is cut to
-  for (const char* arg : {"zone9.ctl", "abcdefghijklmnop.ctl"}) {
+  Write("srv/fido/listward-zone9.ctl", "");
+  for (const char* arg : {"zone9.ctl", "srv/fido/listward-zone9.ctl"}) {
     SCOPED_TRACE(arg);
     Result r = Run(arg);
     EXPECT_EQ(std::string(kBanner) + kZeroReport, r.out);

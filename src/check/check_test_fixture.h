@@ -18,19 +18,20 @@
 // Only what a case needs; everything else stays empty.
 struct Tables {
   std::vector<std::int32_t> baud = {};
-  std::vector<std::string> flags = {}, cflags = {}, user = {}, del = {};
+  std::vector<std::string> flags = {}, cflags = {}, user = {}, del = {}, ipflags = {};
   std::vector<std::pair<std::string, std::string>> convert = {}, redundant = {};
   std::int32_t baudDefault = 9600;
 };
 
 inline void FillTables(const Tables& t, TCheckTables& c) {
-  c = TCheckTables();
+  ResetCheckTables(c);
   c.BaudDefault = t.baudDefault;
   for (std::int32_t rate : t.baud) c.BaudRates[c.BaudRateCount++] = rate;
   for (const std::string& s : t.flags) c.ValidFlags[c.ValidFlagCount++] = s;
   for (const std::string& s : t.cflags) c.CFlags[c.CFlagCount++] = s;
   for (const std::string& s : t.user) c.ValidUserFlags[c.ValidUserFlagCount++] = s;
   for (const std::string& s : t.del) c.DelEntries[c.DelEntryCount++] = s;
+  for (const std::string& s : t.ipflags) c.IpFlags[c.IpFlagCount++] = s;
   for (const auto& [from, to] : t.convert) {
     c.Conversions[c.ConversionCount++] = {TFlag(from), TFlag(to)};
   }

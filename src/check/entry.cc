@@ -99,30 +99,75 @@ bool IsListedSysOp(std::string_view sysOp, const TCheckTables& tables) {
   return false;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// An entry is an Internet node when a text of its flags field (user flags
+// too) is accepted by an IPFLAGS pattern. The field is taken as written, so
+// a CONVERT line neither makes nor unmakes one.
+bool IsInternetNode(std::string_view flagsField, const TCheckTables& tables) {
+  if (tables.IpFlagCount == 0) return false;
+  while (!flagsField.empty()) {
+    std::string_view flag = NextField(flagsField);
+    if (flag.empty()) continue;
+    const TPatternIndex& index = tables.IpFlagIndex;
+    if (FindIndexed(index.Plain, HashText(flag, true), [&](int slot) {
+          return EqualIgnoringCase(tables.IpFlags[slot].View(), flag);
+        }) >= 0)
+      return true;
+    // Letters compare without regard to case, so the group of the flag's
+    // first letter in upper case holds every pattern that can match it.
+    for (int group : {static_cast<int>(static_cast<unsigned char>(UpChar(flag[0]))),
+                      TPatternIndex::kAnyFirst}) {
+      for (int k = index.WildStart[group]; k < index.WildStart[group + 1]; ++k)
+        if (MatchFlag(flag, tables.IpFlags[index.WildOrder[k]].View()).Match) return true;
+    }
+  }
+  return false;
+}
+
+// "000-a-b-c-d": an IP address where the phone number stands, each of the
+// four numbers 0 to 255 in 1 to 3 digits.
+bool IsIpPhone(std::string_view phone) {
+  if (phone.substr(0, 3) != "000") return false;
+  std::size_t i = 3;
+  for (int group = 0; group < 4; ++group) {
+    if (i == phone.size() || phone[i] != '-') return false;
+    ++i;
+    std::size_t digits = 0;
+    int value = 0;
+    for (; digits < 3 && i < phone.size() && IsDigit(phone[i]); ++digits, ++i)
+      value = value * 10 + (phone[i] - '0');
+    if (digits == 0 || value > 255) return false;
+  }
+  return i == phone.size();
+}
+
 // CheckPhoneNumber on a view: a valid unpublished phone becomes the view of
-// its normal form.
-bool IsValidPhone(std::string_view& phone) {
+// its normal form. An Internet node may have an IP address instead.
+bool IsValidPhone(std::string_view& phone, bool internetNode) {
   if (phone.empty()) return false;
   if (phone[0] == '-') {
     if (!EqualIgnoringCase(phone, kUnpublished)) return false;
     phone = kUnpublished;
     return true;
   }
-  if (phone.substr(0, 3) == "000") return false;
+  if (phone.substr(0, 3) == "000") return internetNode && IsIpPhone(phone);
   for (char c : phone) {
-    if (c != '-' && (c < '0' || c > '9')) return false;
+    if (c != '-' && !IsDigit(c)) return false;
   }
   return true;
 }
 
-void CheckPhoneAndPvt(TEntry& e, TSegmentState& state) {
-  if (!IsValidPhone(e.phone)) {
+void CheckPhoneAndPvt(TEntry& e, bool internetNode, TSegmentState& state) {
+  if (!IsValidPhone(e.phone, internetNode)) {
     WriteFinding(state, "# ", {"WARNING: invalid phonenumber \"", e.phone, "\" for ", e.node});
     e.phone = kUnpublished;
     if (e.prefix.Empty()) e.prefix = "Pvt";
     ++state.Counts.PhoneErrors;
   }
-  if (e.phone == kUnpublished && e.prefix.Empty()) {
+  // An Internet node is reached without a phone: an unpublished one does
+  // not make it private.
+  if (e.phone == kUnpublished && e.prefix.Empty() && !internetNode) {
     WriteFinding(state, "# ",
                  {"WARNING: unpublished phonenumber with empty instead of Pvt prefix for ",
                   e.node});
@@ -209,7 +254,7 @@ Str255 Capitalise(std::string_view text) {
 
 bool CheckPhoneNumber(Str255& phone) {
   std::string_view view = phone.View();
-  bool valid = IsValidPhone(view);
+  bool valid = IsValidPhone(view, false);
   if (valid) phone = view;
   return valid;
 }
@@ -242,7 +287,9 @@ Str255 CheckEntry(std::string_view text, TSegmentState& state, const TCheckTable
   }
 
   e.phone = NextField(rest);
-  CheckPhoneAndPvt(e, state);
+  std::string_view flagsField = rest;
+  NextField(flagsField);  // the baud rate
+  CheckPhoneAndPvt(e, IsInternetNode(flagsField, tables), state);
   bool flagsFollow = rest.find(',') != std::string_view::npos;
   e.baudText = NextField(rest).substr(0, Str10::kCapacity);
   CheckBaudRate(e, state, tables);

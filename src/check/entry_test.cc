@@ -76,6 +76,7 @@ TEST_F(CheckEntryTest, PrefixAndNodeText) {
 }
 
 TEST_F(CheckEntryTest, SpacesTailCommasAndRemoval) {
+  const Tables kLongSysOp = {.del = {std::string(45, 's')}};
   const EntryCase kCases[] = {
       {"spaces and tail commas, each reported once", " Hub , 1 , A , B , C , 1-2 , 9600 ,,,",
        "Hub,1,A,B,C,1-2,9600",
@@ -94,6 +95,10 @@ TEST_F(CheckEntryTest, SpacesTailCommasAndRemoval) {
       {"SysOp written with a blank no longer matches", ",3,N,T,John Doe,1-2,9600",
        ",3,N,T,JohnDoe,1-2,9600",
        {"# WARNING: space(s) removed for 2:200/3!"}, "Space=1"},
+      {"SysOp name of 45 characters matched whole",
+       ",3,N,T," + std::string(45, 'S') + ",1-2,9600", "",
+       {"# WARNING: entry for 2:200/3, SysOp " + std::string(45, 'S') + ", removed."}, "", {},
+       2, 200, &kLongSysOp},
       {"removed Host line still sets the net", "Host, 300,N,T,John_Doe,1-2,9600", "",
        {"# WARNING: space(s) removed for 2:300/0!",
         "# WARNING: entry for 2:300/0, SysOp John_Doe, removed."},
@@ -128,6 +133,68 @@ TEST_F(CheckEntryTest, PhoneAndPvt) {
        "PvtPhone=1"},
   };
   for (const EntryCase& c : kCases) Run(c);
+}
+
+TEST_F(CheckEntryTest, InternetNodes) {
+  const Tables kIp = {.baud = {300, 9600},
+                      .flags = {"IBN", "IBN:*", "INA:*", "XA", "IT@", "IBNX"},
+                      .user = {"INA:*"},
+                      .ipflags = {"IBN", "IBN:*", "INA:*", "IT@"},
+                      .convert = {{",XX", ",IBN"}}};
+  auto ip = [&](const char* what, std::string line, std::string want,
+                std::vector<std::string> console = {}, std::string counts = "") {
+    return EntryCase{what, std::move(line), std::move(want), std::move(console),
+                     std::move(counts), {}, 2, 200, &kIp};
+  };
+  const EntryCase kCases[] = {
+      ip("unpublished without prefix stays", ",1,N,T,S,-Unpublished-,9600,IBN",
+         ",1,N,T,S,-Unpublished-,9600,IBN"),
+      ip("IP address as phone", ",1,N,T,S,000-192-0-2-1,9600,IBN:24555",
+         ",1,N,T,S,000-192-0-2-1,9600,IBN:24555"),
+      ip("leading zeros and the extremes", "Hub,1,N,T,S,000-010-0-255-00,9600,XA,INA:h.example",
+         "Hub,1,N,T,S,000-010-0-255-00,9600,XA,INA:h.example"),
+      ip("pattern letters in any case, nothing changed by the test",
+         ",1,N,T,S,-Unpublished-,9600,ina:host", ",1,N,T,S,-Unpublished-,9600,INA:host", {},
+         "Case=3"),
+      ip("a user flag counts", ",1,N,T,S,-Unpublished-,9600,XA,U,INA:host",
+         ",1,N,T,S,-Unpublished-,9600,XA,U,INA:host"),
+      ip("spaces go before the test", ",1,N,T,S,-Unpublished-,9600, IBN",
+         ",1,N,T,S,-Unpublished-,9600,IBN", {"# WARNING: space(s) removed for 2:200/1!"},
+         "Space=1"),
+      ip("digit wildcard", ",1,N,T,S,-Unpublished-,9600,IT7",
+         ",1,N,T,S,-Unpublished-,9600,IT7"),
+      ip("a flag CONVERT would make IBN is not one", ",1,N,T,S,-Unpublished-,9600,XX",
+         "Pvt,1,N,T,S,-Unpublished-,9600,IBN",
+         {"# WARNING: unpublished phonenumber with empty instead of Pvt prefix for 2:200/1"},
+         "PvtPhone=1"),
+      ip("only the flags field counts", ",1,IBN,IBN,S,-Unpublished-,9600,XA",
+         "Pvt,1,IBN,IBN,S,-Unpublished-,9600,XA",
+         {"# WARNING: unpublished phonenumber with empty instead of Pvt prefix for 2:200/1"},
+         "PvtPhone=1"),
+      ip("whole texts only", ",1,N,T,S,-Unpublished-,9600,IBNX",
+         "Pvt,1,N,T,S,-Unpublished-,9600,IBNX",
+         {"# WARNING: unpublished phonenumber with empty instead of Pvt prefix for 2:200/1"},
+         "PvtPhone=1"),
+      ip("IP phone of a node without IP flag", ",1,N,T,S,000-192-0-2-1,9600,XA",
+         "Pvt,1,N,T,S,-Unpublished-,9600,XA",
+         {"# WARNING: invalid phonenumber \"000-192-0-2-1\" for 2:200/1"}, "Phone=1"),
+      ip("Pvt still wants the unpublished phone", "Pvt,1,N,T,S,000-192-0-2-1,9600,IBN",
+         "Pvt,1,N,T,S,-Unpublished-,9600,IBN",
+         {"# WARNING: Pvt prefix should have unpublished phonenumber for 2:200/1"},
+         "PvtPhone=1"),
+  };
+  for (const EntryCase& c : kCases) Run(c);
+
+  // Not an IP address: an invalid phone, which still makes an Internet node
+  // without prefix Pvt.
+  for (const char* phone : {"000-256-0-0-1", "000-1-2-3", "000-1-2-3-4-5", "000-1234-1-1-1",
+                            "000-1-2-3-", "000--1-2-3", "000-1-2-3-4-", "0000-1-2-3-4",
+                            "000-1-2-3-x", "000"}) {
+    Run(ip(phone, ",1,N,T,S," + std::string(phone) + ",9600,IBN",
+           "Pvt,1,N,T,S,-Unpublished-,9600,IBN",
+           {"# WARNING: invalid phonenumber \"" + std::string(phone) + "\" for 2:200/1"},
+           "Phone=1"));
+  }
 }
 
 TEST_F(CheckEntryTest, BaudRate) {

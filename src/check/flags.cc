@@ -32,8 +32,6 @@ struct TFlagList {
 
   std::string_view At(std::size_t i) const { return {text + slots[i].pos, slots[i].len}; }
   void Add(std::size_t pos, std::size_t len) {
-    // A flag holds what a TFlag holds; the rest of a longer one is lost.
-    if (len > TFlag::kCapacity) len = TFlag::kCapacity;
     slots[count] = {static_cast<std::uint8_t>(pos), static_cast<std::uint8_t>(len), 0};
     slots[count].hash = HashText(At(count), false);
     ++count;

@@ -99,12 +99,23 @@ bool Fill(TextFile& file) {
     file.pendingError = err;
     return false;
   }
-  if (file.damage.on) {
-    if (got == 0) WatchEnd(file.damage);
-    else Watch(file.damage, file.buffer, got);
+  if (got == 0) {
+    if (file.damage.on) WatchEnd(file.damage);
+    file.ended = true;
+    return false;
   }
-  if (got == 0) file.ended = true;
-  return got != 0;
+  // Editors put a byte-order mark in front of a UTF-8 file; taken as text it
+  // would turn a segment's header line into an entry. Dropped here, no
+  // reader of the file (nor the damage watch) sees it.
+  if (file.atStart) {
+    file.atStart = false;
+    if (got >= 3 && std::memcmp(file.buffer, "\xEF\xBB\xBF", 3) == 0) {
+      file.pos = 3;
+      if (got == 3) return Fill(file);
+    }
+  }
+  if (file.damage.on) Watch(file.damage, file.buffer + file.pos, file.fill - file.pos);
+  return true;
 }
 
 void Reset(TextFile& file, std::string_view path, bool writing) {
@@ -112,6 +123,7 @@ void Reset(TextFile& file, std::string_view path, bool writing) {
   file.pos = file.fill = 0;
   file.ended = false;
   file.writing = writing;
+  file.atStart = !writing;
   file.pendingError = 0;
   file.damage = TDamageWatch();
 }
@@ -263,6 +275,18 @@ void MustClose(TextFile& file) {
   std::int32_t err = FlushText(file);
   Unchecked(err, "write", name);
   Unchecked(CloseText(file), "close", name);
+}
+
+void UnknownKeyword(std::string_view keyword, const TLinePlace& at) {
+  ConsoleLine({"! Unknown keyword ", keyword, " in ", at.File, ", line ", IntToStr(at.Line),
+               " ignored"});
+}
+
+std::int32_t ConfigNumber(std::string_view word, const TLinePlace& at) {
+  std::int32_t value;
+  if (!TryStrToInt(word, value))
+    ConsoleLine({"! Invalid number ", word, " in ", at.File, ", line ", IntToStr(at.Line)});
+  return value;
 }
 
 void ConsoleText(std::string_view text) {

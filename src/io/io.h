@@ -28,7 +28,8 @@ void Unchecked(std::int32_t result, std::string_view operation,
 
 // ---- Text files ------------------------------------------------------------
 // Reading: a line ends at LF, every CR is dropped, 255 characters are kept
-// and the rest of a longer line is skipped, a Ctrl-Z ends the file.
+// and the rest of a longer line is skipped, a Ctrl-Z ends the file. A UTF-8
+// byte-order mark (EF BB BF) as the file's first three bytes is dropped.
 // Writing: every line ends with CR LF; no Ctrl-Z is ever written. Writes are
 // buffered and reach the file when the buffer is full and at close, so a
 // write error may show at a later write or at CloseText.
@@ -59,6 +60,7 @@ struct TextFile {
   bool ended = false;             // end of data or Ctrl-Z seen
   bool writing = false;           // created for writing: the buffer holds output
   TDamageWatch damage;
+  bool atStart = false;           // reading: nothing read yet
   char buffer[kTextBufferSize];
 };
 
@@ -102,6 +104,23 @@ void MustReadLine(TextFile& file, Str255& line);
 void MustWriteLine(TextFile& file, std::initializer_list<std::string_view> parts);
 void MustWriteText(TextFile& file, std::string_view text);
 void MustClose(TextFile& file);
+
+// ---- Configuration lines ---------------------------------------------------
+// A line of the control or check-table file that is read on but not taken
+// as written gets one console line, so a typo never passes unseen.
+
+// Where a line stands: the file's name as given and the line's number,
+// counting every line from 1.
+struct TLinePlace {
+  std::string_view File;
+  std::int32_t Line = 0;
+};
+
+// "! Unknown keyword <keyword> in <file>, line <n> ignored"
+void UnknownKeyword(std::string_view keyword, const TLinePlace& at);
+// The value of word as StrToInt reads it; a word that is not wholly a number
+// gives 0 and "! Invalid number <word> in <file>, line <n>".
+std::int32_t ConfigNumber(std::string_view word, const TLinePlace& at);
 
 // ---- Console ---------------------------------------------------------------
 // Buffered; unchecked: a failed console write ends the program.

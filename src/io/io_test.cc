@@ -41,6 +41,15 @@ TEST_F(TextFileTest, ReadsLinesByTheConventions) {
       {std::string("a\0b\n", 4), L{std::string("a\0b", 3)}},  // NUL is a character
       {k300 + "\r\nnext\r\n", L{std::string(255, 'x'), "next"}},
       {std::string(20000, 'y') + "\nz", L{std::string(255, 'y'), "z"}},  // beyond the buffer
+      // A byte-order mark at the start is dropped and takes none of the 255.
+      {"\xEF\xBB\xBF" "a\r\nb\r\n", L{"a", "b"}},
+      {"\xEF\xBB\xBF" + k300 + "\r\n", L{std::string(255, 'x')}},
+      {"\xEF\xBB\xBF", L{}},
+      {"\xEF\xBB\xBF" "\r\n", L{""}},
+      {"\xEF\xBB\xBF" "\x1a" "a", L{}},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF" "a", L{"\xEF\xBB\xBF" "a"}},  // only the first one
+      {"a\r\n\xEF\xBB\xBF" "b", L{"a", "\xEF\xBB\xBF" "b"}},    // elsewhere it is text
+      {"\xEF\xBB" "a", L{"\xEF\xBB" "a"}},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.bytes.substr(0, 20));

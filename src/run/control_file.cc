@@ -22,8 +22,8 @@ void AddSegment(Str255 rest) {
   entry.ReportFile = CutWord(rest);
   if (entry.ReportFile.Empty()) {
     std::size_t dot = entry.SegmentFile.Find('.');
-    Str13 report;
-    if (dot != Str13::npos) report = entry.SegmentFile.View().substr(0, dot + 1);
+    Str255 report;
+    if (dot != Str255::npos) report = entry.SegmentFile.View().substr(0, dot + 1);
     report += "RPT";
     entry.ReportFile = report;
   }
@@ -41,14 +41,17 @@ void ReadControlFile() {
 
   TextFile file;
   if (CheckIoResult(OpenTextAnyCase(file, s.ControlFile)) != 0) ControlFileFails("Unable to open");
+  TLinePlace at{s.ControlFile};
   while (!AtEnd(file)) {
     Str255 line;
     if (CheckIoResult(ReadLine(file, line)) != 0) ControlFileFails("Error reading");
+    ++at.Line;
     if (line.Empty() || line[0] == ';') continue;
-    Str255 keyword = UpStr(CutWord(line));
+    Str255 word = CutWord(line);
+    Str255 keyword = UpStr(word);
     Str255 value = TrimSpaces(line);
-    if (keyword == "ZONE") s.Zone = StrToInt(value);
-    else if (keyword == "NET") s.Net = StrToInt(value);
+    if (keyword == "ZONE") s.Zone = ConfigNumber(value, at);
+    else if (keyword == "NET") s.Net = ConfigNumber(value, at);
     else if (keyword == "NOTOUCH") s.Touch = false;
     else if (keyword == "FILE") AddSegment(line);
     else if (keyword == "INBOUND") s.Inbound = value;
@@ -60,6 +63,7 @@ void ReadControlFile() {
     else if (keyword == "TABFILE") s.TabFile = value;
     else if (keyword == "CMTFILE") s.CmtFile = value;
     else if (keyword == "UNCOMPRESS") s.Uncompress = value;
+    else if (!keyword.Empty()) UnknownKeyword(word, at);
   }
   if (!s.Inbound.Empty() && s.Inbound.Last() != platform::DirSeparator())
     s.Inbound += platform::DirSeparator();

@@ -33,7 +33,7 @@ TEST_F(ControlFileTest, DefaultsWithoutKeywords) {
 }
 
 TEST_F(ControlFileTest, KeywordsAndValues) {
-  ReadCtl(
+  std::string out = ReadCtl(
       "zone 2\r\n"
       " NET 999\r\n"             // blank in front: empty keyword, ignored
       "NET\t\t 450  \r\n"
@@ -49,6 +49,7 @@ TEST_F(ControlFileTest, KeywordsAndValues) {
       "UNCOMPRESS unzip -o %FILE%\r\n"
       "BOGUS 1\r\n"
       ";ZONE 7\r\n");
+  EXPECT_EQ("! Unknown keyword BOGUS in LISTWARD.CTL, line 14 ignored\n", out);
   const TRunSettings& s = RunSettings;
   EXPECT_EQ(2, s.Zone);
   EXPECT_EQ(450, s.Net);
@@ -59,25 +60,59 @@ TEST_F(ControlFileTest, KeywordsAndValues) {
   EXPECT_EQ("out", s.NotifyPath.View());
   EXPECT_EQ("done", s.Execute.View());
   EXPECT_EQ("/tmp", s.ExecutePath.View());
-  EXPECT_EQ("/long/path/to", s.TabFile.View());  // cut to 13
+  EXPECT_EQ("/long/path/to/ZONE9.TAB", s.TabFile.View());
   EXPECT_EQ("my.cmt", s.CmtFile.View());
   EXPECT_EQ("unzip -o %FILE%", s.Uncompress.View());
 }
 
 TEST_F(ControlFileTest, NumbersMustBeWhole) {
-  struct Case { const char* line; std::int32_t zone; };
+  struct Case { const char* line; std::int32_t zone; const char* message; };
   const Case kCases[] = {
-      {"ZONE 2 ; zone two\r\n", 0},
-      {"ZONE\t2\r\n", 2},
-      {"ZONE 2\r\nZONE 3\r\n", 3},
-      {"ZONE two\r\n", 0},
-      {"ZONE $1F\r\n", 31},
+      {"ZONE 2 ; zone two\r\n", 0, "! Invalid number 2 ; zone two in LISTWARD.CTL, line 1\n"},
+      {"ZONE\t2\r\n", 2, ""},
+      {"ZONE   2  \r\n", 2, ""},
+      {"ZONE 2\r\nZONE 3\r\n", 3, ""},
+      {"ZONE two\r\n", 0, "! Invalid number two in LISTWARD.CTL, line 1\n"},
+      {"ZONE 0\r\n", 0, ""},
+      {"ZONE $1F\r\n", 31, ""},
+      {"ZONE\r\n", 0, "! Invalid number  in LISTWARD.CTL, line 1\n"},
+      {"ZONE 2\t\r\n", 0, "! Invalid number 2\t in LISTWARD.CTL, line 1\n"},
+      {";\r\n\r\nZONE 9x\r\n", 0, "! Invalid number 9x in LISTWARD.CTL, line 3\n"},
+      {"ZONE -2147483648\r\n", 0,
+       "! Invalid number -2147483648 in LISTWARD.CTL, line 1\n"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
-    ReadCtl(c.line);
+    EXPECT_EQ(c.message, ReadCtl(c.line));
     EXPECT_EQ(c.zone, RunSettings.Zone);
   }
+  EXPECT_EQ("! Invalid number 999; in LISTWARD.CTL, line 1\n", ReadCtl("net 999;\r\n"));
+  EXPECT_EQ(0, RunSettings.Net);
+}
+
+TEST_F(ControlFileTest, UnknownKeywordsAsWrittenWithTheirLineNumbers) {
+  std::string out = ReadCtl(
+      "; typos of a new user\r\n"  // 1
+      "\r\n"                       // 2
+      "INBUOND in\r\n"             // 3
+      " NOTFY silent\r\n"          // 4: blank in front, no keyword
+      "\tNOTFY silent\r\n"         // 5
+      "notfy echo %NODE%\n"         // 6
+      "FLAGS XA\r\n"               // 7: a check-table keyword
+      "Zone\t9\r\n"                // 8
+      + std::string(300, 'K') + "\r\n"  // 9: cut to 255, still one line
+      "FILE\r\n"                   // 10
+      "X\x1a" "BOGUS\r\n");        // 11: nothing after the Ctrl-Z
+  EXPECT_EQ("! Unknown keyword INBUOND in LISTWARD.CTL, line 3 ignored\n"
+            "! Unknown keyword notfy in LISTWARD.CTL, line 6 ignored\n"
+            "! Unknown keyword FLAGS in LISTWARD.CTL, line 7 ignored\n"
+            "! Unknown keyword " + std::string(255, 'K') + " in LISTWARD.CTL, line 9 ignored\n"
+            "! Unknown keyword X in LISTWARD.CTL, line 11 ignored\n",
+            out);
+  EXPECT_EQ(9, RunSettings.Zone);
+  EXPECT_EQ("", RunSettings.Inbound.View());
+  EXPECT_EQ("", RunSettings.Notify.View());
+  EXPECT_EQ(1, RunSettings.SegmentCount);
 }
 
 TEST_F(ControlFileTest, InboundGetsTheSeparatorOnce) {
@@ -93,8 +128,8 @@ TEST_F(ControlFileTest, FileLines) {
       "FILE NODELIST.A* 9:999/0 ZONE9.TXT extra words\r\n"
       "FILE SEG*\t9:1/2\r\n"
       "FILE\r\n"
-      "FILE VERYLONGNAME.EXTENSION 1:2345/6789.12345678901234567890 REPORTNAMEISLONG.TXT\r\n"
-      "file abcdefghijklm. x\r\n");
+      "FILE VERYLONGNAME.EXTENSION 1:2345/6789.12345678901234567890 reports/net999.rpt\r\n"
+      "file fidonet-NODELIST.122 x\r\n");
   const TRunSettings& s = RunSettings;
   ASSERT_EQ(6, s.SegmentCount);
   struct Want { const char* file; const char* node; const char* report; };
@@ -103,8 +138,8 @@ TEST_F(ControlFileTest, FileLines) {
       {"NODELIST.A*", "9:999/0", "ZONE9.TXT"},
       {"SEG*", "9:1/2", "RPT"},
       {"", "", "RPT"},
-      {"VERYLONGNAME.", "1:2345/6789.123456789012", "REPORTNAMEISL"},
-      {"abcdefghijklm", "x", "RPT"},  // the dot was cut off with the name
+      {"VERYLONGNAME.EXTENSION", "1:2345/6789.123456789012", "reports/net999.rpt"},
+      {"fidonet-NODELIST.122", "x", "fidonet-NODELIST.RPT"},
   };
   for (int i = 0; i < 6; ++i) {
     SCOPED_TRACE(i);
@@ -114,9 +149,21 @@ TEST_F(ControlFileTest, FileLines) {
   }
 }
 
-TEST_F(ControlFileTest, ReportNameFromALongSegmentNameIsCut) {
-  ReadCtl("FILE ABCDEFGHIJKL.1 x\r\n");  // "ABCDEFGHIJKL." + "RPT" is 16 long
-  EXPECT_EQ("ABCDEFGHIJKL.", RunSettings.Segments[0].ReportFile.View());
+TEST_F(ControlFileTest, ReportNameIsTheSegmentNameUpToItsFirstDot) {
+  const std::string k249(249, 'n');
+  struct Case { std::string file; std::string report; };
+  const Case kCases[] = {
+      {"/srv/fido/in/NET999.*", "/srv/fido/in/NET999.RPT"},
+      {"in.d/seg", "in.RPT"},  // the first dot, also in a directory part
+      {"./seg.1", ".RPT"},
+      {k249 + ".", k249 + ".RPT"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.file);
+    ReadCtl("FILE " + c.file + " 9:999/0\r\n");
+    EXPECT_EQ(c.file, RunSettings.Segments[0].SegmentFile.View());
+    EXPECT_EQ(c.report, RunSettings.Segments[0].ReportFile.View());
+  }
 }
 
 TEST_F(ControlFileTest, MoreThan200Segments) {

@@ -11,17 +11,17 @@ inline constexpr std::string_view kVersion = "2.15";
 // ---- Settings of the control file ----------------------------------------
 
 struct TSegmentEntry {
-  Str13 SegmentFile;  // file name or pattern, as written
-  Str13 ReportFile;   // never empty after reading
-  Str24 Node;         // only stands in for %NODE%
+  Str255 SegmentFile;  // file name or pattern, as written
+  Str255 ReportFile;   // never empty after reading
+  Str24 Node;          // only stands in for %NODE%
 };
 
 inline constexpr int kMaxSegments = 200;
 
 struct TRunSettings {
-  Str13 ControlFile;
-  Str13 CmtFile;
-  Str13 TabFile;
+  Str255 ControlFile;
+  Str255 CmtFile;
+  Str255 TabFile;
   std::int32_t Zone = 0;
   std::int32_t Net = 0;
   TSegmentEntry Segments[kMaxSegments];  // slots 1..SegmentCount are [0..]
@@ -39,7 +39,9 @@ struct TRunSettings {
 extern TRunSettings RunSettings;
 
 // Reads the control file named by RunSettings.ControlFile into RunSettings.
-// Ends the program with exit code 1 when the file cannot be opened or read.
+// Unknown keywords and values that are not numbers get their console line
+// and are otherwise passed over. Ends the program with exit code 1 when the
+// file cannot be opened or read.
 void ReadControlFile();
 
 // ---- Main sequence -----------------------------------------------------------

@@ -21,17 +21,18 @@ void AppendWords(Str255& rest, TFlag* table, std::uint8_t& count,
   }
 }
 
-void ApplyLine(Str255 line, TCheckTables& t) {
-  Str255 keyword = UpStr(CutWord(line));
+void ApplyLine(Str255 line, const TLinePlace& at, TCheckTables& t) {
+  Str255 word = CutWord(line);
+  Str255 keyword = UpStr(word);
   if (keyword == "BAUDDEFAULT") {
-    t.BaudDefault = StrToInt(CutWord(line));
+    t.BaudDefault = ConfigNumber(CutWord(line), at);
   } else if (keyword == "BAUDRATE") {
     while (!line.Empty()) {
       if (t.BaudRateCount == kMaxBaudRates) {
         ConsoleLine("! More than 12 baudrates specified in TAB, ignoring the rest...");
         return;
       }
-      t.BaudRates[t.BaudRateCount++] = StrToInt(CutWord(line));
+      t.BaudRates[t.BaudRateCount++] = ConfigNumber(CutWord(line), at);
     }
   } else if (keyword == "FLAGS") {
     AppendWords(line, t.ValidFlags, t.ValidFlagCount, "flags");
@@ -60,6 +61,8 @@ void ApplyLine(Str255 line, TCheckTables& t) {
       r.Flag = flag;
       r.RedundantFlag = UpStr(CutWord(line));
     }
+  } else if (keyword == "IPFLAGS") {
+    AppendWords(line, t.IpFlags, t.IpFlagCount, "IP flags");
   } else if (keyword == "DELENTRY") {
     while (!line.Empty()) {
       if (t.DelEntryCount == kMaxDelEntries) {
@@ -68,6 +71,8 @@ void ApplyLine(Str255 line, TCheckTables& t) {
       }
       t.DelEntries[t.DelEntryCount++] = CutWord(line);
     }
+  } else if (!keyword.Empty()) {
+    UnknownKeyword(word, at);
   }
 }
 
@@ -128,6 +133,7 @@ bool IsPlainPattern(std::string_view pattern) {
 void PrepareCheckTables(TCheckTables& t) {
   IndexPatterns(t.ValidFlags, t.ValidFlagCount, t.FlagIndex);
   IndexPatterns(t.ValidUserFlags, t.ValidUserFlagCount, t.UserFlagIndex);
+  IndexPatterns(t.IpFlags, t.IpFlagCount, t.IpFlagIndex);
   t.RedundancyFlags = TTextIndex();
   int last[kMaxTableEntries];
   for (int r = 0; r < t.RedundancyCount; ++r) {
@@ -147,15 +153,23 @@ void PrepareCheckTables(TCheckTables& t) {
   }
 }
 
+void ResetCheckTables(TCheckTables& t) {
+  for (std::int32_t& rate : t.BaudRates) rate = 0;
+  t.BaudDefault = 9600;
+  t.BaudRateCount = t.DelEntryCount = t.ValidFlagCount = t.CFlagCount = 0;
+  t.ValidUserFlagCount = t.ConversionCount = t.RedundancyCount = t.IpFlagCount = 0;
+}
+
 void ReadCheckTables(std::string_view tabFile, TCheckTables& tables) {
-  tables = TCheckTables();
-  tables.BaudDefault = 9600;
+  ResetCheckTables(tables);
   TextFile file;
   if (CheckIoResult(OpenTextAnyCase(file, tabFile)) != 0) TableFileFails("Unable to open", tabFile);
+  TLinePlace at{tabFile};
   while (!AtEnd(file)) {
     Str255 line;
     if (CheckIoResult(ReadLine(file, line)) != 0) TableFileFails("Error reading", tabFile);
-    if (!line.Empty() && line[0] != ';') ApplyLine(line, tables);
+    ++at.Line;
+    if (!line.Empty() && line[0] != ';') ApplyLine(line, at, tables);
   }
   MustClose(file);
   PrepareCheckTables(tables);

@@ -51,13 +51,14 @@ TEST_F(TableFileTest, KeywordsFillTheirTables) {
       "REDUNDANT XA XB xc\r\n"
       "REDUNDANT XA\r\n"
       "DELENTRY John_Doe\r\n"
+      "IPFLAGS ibn ina:*\r\n"
       "BAUDRATE 300 9600 300,1200\r\n"
       "BAUDDEFAULT 2400 extra\r\n"
       "BAUDDEFAULT 4800\r\n"
-      "FLAGS " + std::string(45, 'q') + "\r\n"
+      "FLAGS " + std::string(249, 'q') + "\r\n"
       "UNKNOWN 1 2 3\r\n");
   const TCheckTables& t = CheckTables;
-  EXPECT_EQ((V{"XA", "CM", "V32*", ";", "FAST", std::string(40, 'Q')}),
+  EXPECT_EQ((V{"XA", "CM", "V32*", ";", "FAST", std::string(249, 'Q')}),
             Texts(t.ValidFlags, t.ValidFlagCount));
   EXPECT_EQ((V{"V32B", "V42B"}), Texts(t.CFlags, t.CFlagCount));
   EXPECT_EQ((V{"ABC"}), Texts(t.ValidUserFlags, t.ValidUserFlagCount));
@@ -72,6 +73,7 @@ TEST_F(TableFileTest, KeywordsFillTheirTables) {
   EXPECT_EQ("XA", t.Redundancies[1].Flag.View());
   EXPECT_EQ("XC", t.Redundancies[1].RedundantFlag.View());
   EXPECT_EQ((V{"John_Doe"}), Texts(t.DelEntries, t.DelEntryCount));
+  EXPECT_EQ((V{"IBN", "INA:*"}), Texts(t.IpFlags, t.IpFlagCount));
   ASSERT_EQ(3, t.BaudRateCount);
   EXPECT_EQ(300, t.BaudRates[0]);
   EXPECT_EQ(9600, t.BaudRates[1]);
@@ -79,11 +81,37 @@ TEST_F(TableFileTest, KeywordsFillTheirTables) {
   EXPECT_EQ(4800, t.BaudDefault);
 }
 
-TEST_F(TableFileTest, BaudDefaultThatIsNoNumberGivesZero) {
-  ReadTab("BAUDDEFAULT fast\r\n");
-  EXPECT_EQ(0, CheckTables.BaudDefault);
-  ReadTab("BAUDDEFAULT\r\n");
-  EXPECT_EQ(0, CheckTables.BaudDefault);
+
+TEST_F(TableFileTest, MistakesShownInFileOrder) {
+  std::string out = ReadTab(
+      "; comment\r\n"                                     // 1
+      "\r\n"                                              // 2
+      "FLAG CM\r\n"                                       // 3
+      " FLAGS XA\r\n"                                     // 4: no keyword
+      "BAUDRATES 300\r\n"                                 // 5
+      "baudrate 300 fast 9600 1 2 3 4 5 6 7 8 9 x\r\n"     // 6: x is the 13th
+      "BAUDDEFAULT\r\n"                                   // 7
+      "BAUDDEFAULT 2400 extra\r\n"                        // 8
+      "BaudDefault 9x\r\n"                                // 9
+      "ipflags ibn\r\n"                                   // 10
+      "NoTouch\r\n"                                       // 11: a control-file keyword
+      "\x1a" "BOGUS\r\n");
+  EXPECT_EQ(
+      "! Unknown keyword FLAG in LISTWARD.TAB, line 3 ignored\n"
+      "! Unknown keyword BAUDRATES in LISTWARD.TAB, line 5 ignored\n"
+      "! Invalid number fast in LISTWARD.TAB, line 6\n"
+      "! More than 12 baudrates specified in TAB, ignoring the rest...\n"
+      "! Invalid number  in LISTWARD.TAB, line 7\n"
+      "! Invalid number 9x in LISTWARD.TAB, line 9\n"
+      "! Unknown keyword NoTouch in LISTWARD.TAB, line 11 ignored\n",
+      out);
+  const TCheckTables& t = CheckTables;
+  EXPECT_EQ(0, t.ValidFlagCount);
+  ASSERT_EQ(12, t.BaudRateCount);
+  EXPECT_EQ(0, t.BaudRates[1]);
+  EXPECT_EQ(9, t.BaudRates[11]);
+  EXPECT_EQ(0, t.BaudDefault);
+  EXPECT_EQ(1, t.IpFlagCount);
 }
 
 TEST_F(TableFileTest, CapacityMessages) {
@@ -114,6 +142,7 @@ TEST_F(TableFileTest, MoreThan200OfAListKind) {
       {"USER", "user flags", 1},
       {"CONVERT", "conversions", 2},
       {"REDUNDANT", "redundancies", 1},
+      {"IPFLAGS", "IP flags", 1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.keyword);
@@ -133,6 +162,7 @@ TEST_F(TableFileTest, MoreThan200OfAListKind) {
                 : std::string(c.keyword) == "CFLAGS"    ? t.CFlagCount
                 : std::string(c.keyword) == "USER"      ? t.ValidUserFlagCount
                 : std::string(c.keyword) == "CONVERT"   ? t.ConversionCount
+                : std::string(c.keyword) == "IPFLAGS"   ? t.IpFlagCount
                                                         : t.RedundancyCount;
     EXPECT_EQ(200, count);
   }

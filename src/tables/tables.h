@@ -58,6 +58,9 @@ struct TCheckTables {
   TConversion Conversions[kMaxTableEntries];
   TRedundancy Redundancies[kMaxTableEntries];
   TFlag DelEntries[kMaxDelEntries];
+  // Patterns as for ValidFlags: an entry with a flag that one of them
+  // accepts is an Internet node.
+  TFlag IpFlags[kMaxTableEntries];
   std::int32_t BaudDefault = 0;
   std::uint8_t BaudRateCount = 0;
   std::uint8_t DelEntryCount = 0;
@@ -66,9 +69,11 @@ struct TCheckTables {
   std::uint8_t ValidUserFlagCount = 0;
   std::uint8_t ConversionCount = 0;
   std::uint8_t RedundancyCount = 0;
+  std::uint8_t IpFlagCount = 0;
 
-  // Built by PrepareCheckTables.
-  TPatternIndex FlagIndex, UserFlagIndex;
+  // Built by PrepareCheckTables. The Internet test changes no flag, so it
+  // looks up any flag in IpFlagIndex as one without small letters.
+  TPatternIndex FlagIndex, UserFlagIndex, IpFlagIndex;
   // The REDUNDANT pairs by their Flag: the first pair of each text, and from
   // each pair the next one with the same Flag, in table order.
   TTextIndex RedundancyFlags;
@@ -89,11 +94,17 @@ int FindIndexed(const TTextIndex& index, std::uint32_t hash, Equal equal) {
   }
 }
 
+// Empties every table and sets BaudDefault to 9600, in place: the record is
+// too large for a fresh copy on the stack.
+void ResetCheckTables(TCheckTables& tables);
+
 // Builds the lookup parts of tables from its filled tables. Every filling of
 // the tables ends with it.
 void PrepareCheckTables(TCheckTables& tables);
 
 // Reads the check-table file tabFile into tables (starting from BaudDefault
-// 9600 and empty tables) and prepares them. Ends the program with exit code
-// 1 when the file cannot be opened or read.
+// 9600 and empty tables) and prepares them. Values beyond a table's
+// capacity, unknown keywords and values that are not numbers get their
+// console line and are otherwise passed over. Ends the program with exit
+// code 1 when the file cannot be opened or read.
 void ReadCheckTables(std::string_view tabFile, TCheckTables& tables);

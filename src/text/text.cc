@@ -17,7 +17,8 @@ int HexDigit(char c) {
 
 }  // namespace
 
-std::int32_t StrToInt(std::string_view s) {
+bool TryStrToInt(std::string_view s, std::int32_t& value) {
+  value = 0;
   std::size_t i = 0;
   while (i < s.size() && s[i] == ' ') ++i;
   bool negative = false;
@@ -28,26 +29,34 @@ std::int32_t StrToInt(std::string_view s) {
   std::uint64_t magnitude = 0;
   if (i < s.size() && s[i] == '$') {
     ++i;
-    if (i == s.size()) return 0;
+    if (i == s.size()) return false;
     for (; i < s.size(); ++i) {
       int d = HexDigit(s[i]);
-      if (d < 0) return 0;
+      if (d < 0) return false;
       magnitude = magnitude * 16 + static_cast<std::uint64_t>(d);
-      if (magnitude > 0xFFFFFFFFu) return 0;
+      if (magnitude > 0xFFFFFFFFu) return false;
     }
     // The 32 bits of a hex number are read as a signed value: $FFFFFFFF is -1.
     std::uint32_t bits = static_cast<std::uint32_t>(magnitude);
     if (negative) bits = 0u - bits;
-    return static_cast<std::int32_t>(bits);
+    value = static_cast<std::int32_t>(bits);
+    return true;
   }
-  if (i == s.size()) return 0;
+  if (i == s.size()) return false;
   for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return 0;
+    if (s[i] < '0' || s[i] > '9') return false;
     magnitude = magnitude * 10 + static_cast<std::uint64_t>(s[i] - '0');
-    if (magnitude > 2147483647u) return 0;
+    if (magnitude > 2147483647u) return false;
   }
-  std::int32_t value = static_cast<std::int32_t>(magnitude);
-  return negative ? -value : value;
+  std::int32_t decimal = static_cast<std::int32_t>(magnitude);
+  value = negative ? -decimal : decimal;
+  return true;
+}
+
+std::int32_t StrToInt(std::string_view s) {
+  std::int32_t value;
+  TryStrToInt(s, value);
+  return value;
 }
 
 Str11 IntToStr(std::int32_t value) {

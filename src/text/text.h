@@ -105,12 +105,10 @@ class ShortString {
 };
 
 using Str255 = ShortString<255>;  // lines, paths, commands
-using Str40 = ShortString<40>;
-using TFlag = Str40;              // flags, table entries, SysOp names
+using TFlag = Str255;             // flags, table entries, SysOp names
 using Str25 = ShortString<25>;    // node text of messages
 using Str24 = ShortString<24>;    // node address of a FILE line
 using Str18 = ShortString<18>;    // date of the header line
-using Str13 = ShortString<13>;    // file names
 using Str11 = ShortString<11>;    // a 32-bit number in decimal
 using Str10 = ShortString<10>;    // prefix, baud rate text
 using Str5 = ShortString<5>;      // node number
@@ -155,6 +153,9 @@ inline const char* FindByteBelow(const char* p, const char* end, unsigned char l
 // "$" and hex digits, up to the end of the text. Anything else, and a value
 // outside 32 bits, gives 0.
 std::int32_t StrToInt(std::string_view s);
+// The same, saying whether s was accepted in full: false for every text that
+// StrToInt gives 0 for without its being a number; value is then 0.
+bool TryStrToInt(std::string_view s, std::int32_t& value);
 
 // Decimal digits, "-" in front when negative, no padding.
 Str11 IntToStr(std::int32_t value);

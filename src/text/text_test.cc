@@ -8,14 +8,14 @@ TEST(ShortString, KeepsFirstCharacters) {
   struct Case { const char* in; const char* want; };
   const Case kCases[] = {
       {"", ""},
-      {"ABCDEFGHIJKL", "ABCDEFGHIJKL"},     // one under
-      {"ABCDEFGHIJKLM", "ABCDEFGHIJKLM"},   // full
-      {"ABCDEFGHIJKLMN", "ABCDEFGHIJKLM"},  // one over: cut
-      {"\xE4\xF6\xFC", "\xE4\xF6\xFC"},     // 8-bit characters pass through
+      {"ABCDEFGHI", "ABCDEFGHI"},      // one under
+      {"ABCDEFGHIJ", "ABCDEFGHIJ"},    // full
+      {"ABCDEFGHIJK", "ABCDEFGHIJ"},   // one over: cut
+      {"\xE4\xF6\xFC", "\xE4\xF6\xFC"},  // 8-bit characters pass through
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.in);
-    EXPECT_EQ(c.want, Str13(c.in).View());
+    EXPECT_EQ(c.want, Str10(c.in).View());
   }
 }
 
@@ -33,8 +33,8 @@ TEST(ShortString, AppendStopsAtCapacityAndKeepsNul) {
   EXPECT_EQ(3u, withNul.Length());
   Str255 full(std::string(300, 'x'));
   EXPECT_EQ(255u, full.Length());
-  Str13 cut = full;  // storing into a smaller field cuts
-  EXPECT_EQ(13u, cut.Length());
+  Str10 cut = full;  // storing into a smaller field cuts
+  EXPECT_EQ(10u, cut.Length());
 }
 
 TEST(ShortString, EraseAndTruncate) {
@@ -55,6 +55,7 @@ TEST(UpStr, LettersOnly) {
 }
 
 TEST(StrToInt, AcceptsOnlyTheWholeForm) {
+  // Every text given 0 is also refused by TryStrToInt, except a written 0.
   struct Case { std::string in; std::int32_t want; };
   const Case kCases[] = {
       {"9600", 9600},           {"  999", 999},       {"+5", 5},
@@ -65,11 +66,16 @@ TEST(StrToInt, AcceptsOnlyTheWholeForm) {
       {"+", 0},                 {"$", 0},             {"   ", 0},
       {"2147483647", 2147483647}, {"2147483648", 0},  {"-2147483648", 0},
       {"9999999999", 0},        {"300,1200", 0},      {"0009600", 9600},
-      {"- 5", 0},               {"1 2", 0},
+      {"- 5", 0},               {"1 2", 0},           {"2 ; two", 0},
+      {"0", 0},                 {"-0", 0},            {"$0", 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.in);
     EXPECT_EQ(c.want, StrToInt(c.in));
+    std::int32_t value = 1;
+    bool written0 = c.in == "0" || c.in == "-0" || c.in == "$0";
+    EXPECT_EQ(c.want != 0 || written0, TryStrToInt(c.in, value));
+    EXPECT_EQ(c.want, value);
   }
 }
 
