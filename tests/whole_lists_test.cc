@@ -179,6 +179,7 @@ TEST_F(WholeListsTest, KeepOwnHeaderAndEveryLineWithoutAMessage) {
   Write("LISTWARD.CTL", control);
   Write("LISTWARD.TAB", kTable);
   Write("LISTWARD.CMT", "");
+  // An entry of the longest length allowed passes untouched.
   ASSERT_EQ(157u, std::string(kWholeList.rows[22].in).size());
 
   auto [console, code] = Run();
