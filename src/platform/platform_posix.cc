@@ -26,7 +26,7 @@ namespace {
 int g_argc = 0;
 char** g_argv = nullptr;
 
-char g_console[8192];
+char g_console[65536];  // as large as a text file's buffer
 std::size_t g_consoleFill = 0;
 
 // A NUL-terminated copy of a path for the system calls. Paths longer than
