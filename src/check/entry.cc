@@ -15,9 +15,11 @@ constexpr std::size_t kMaxEntryLength = 157;
 // CutField on a view: the text before the first comma; rest keeps what
 // follows that comma, or becomes empty.
 std::string_view NextField(std::string_view& rest) {
-  std::size_t comma = rest.find(',');
+  // Fields are a few characters long: a plain loop beats a library search.
+  std::size_t comma = 0;
+  while (comma < rest.size() && rest[comma] != ',') ++comma;
   std::string_view field = rest.substr(0, comma);
-  rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  rest = comma == rest.size() ? std::string_view() : rest.substr(comma + 1);
   return field;
 }
 
@@ -70,6 +72,19 @@ Str25 NodeText(std::int32_t zone, std::string_view net, std::string_view number)
   return node;
 }
 
+// "<zone>:<net>/" of the lines between Zone, Region and Host lines, made
+// once for all of them.
+std::string_view ZoneNetText(std::int32_t zone, std::int32_t net) {
+  static std::int32_t madeZone = 0, madeNet = 0;
+  static Str25 made = "0:0/";
+  if (zone != madeZone || net != madeNet) {
+    madeZone = zone;
+    madeNet = net;
+    made = NodeText(zone, IntToStr(net), "");
+  }
+  return made.View();
+}
+
 // The node text, and the zone or net a Zone, Region or Host line sets; an
 // unknown prefix is reported and dropped.
 void CheckPrefix(TEntry& e, TSegmentState& state) {
@@ -86,7 +101,8 @@ void CheckPrefix(TEntry& e, TSegmentState& state) {
     e.node = NodeText(state.CurrentZone, e.number, "0");
     return;
   }
-  e.node = NodeText(state.CurrentZone, IntToStr(state.CurrentNet), e.number);
+  e.node = ZoneNetText(state.CurrentZone, state.CurrentNet);
+  e.node += e.number;
   if (IsAcceptedPrefix(e.prefix)) return;
   WriteFinding(state, "# ", {"ERROR  : unknown prefix \"", e.prefix, "\" for ", e.node, "!"});
   e.prefix = "";

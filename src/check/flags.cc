@@ -75,12 +75,22 @@ bool MatchesAny(TFlagList& list, std::size_t i, const TPatterns& p, TErrorCounte
   }
   char* text = list.text + list.slots[i].pos;
   const std::size_t length = flag.size();
-  // A pattern of another length (without a "*" that lets a longer flag
-  // through) is never compared; one whose first character differs from a
-  // first character that is no small letter fails there without a change.
+  // Only the patterns of the flag's length and those with a "*" shorter than
+  // it are compared at all (TPatternIndex), merged back into table order. One
+  // whose first character differs from a first character that is no small
+  // letter fails there without a change.
+  const TPatternIndex& x = p.index;
   const char first = length > 0 && !(flag[0] >= 'a' && flag[0] <= 'z') ? flag[0] : '\0';
-  for (int k = 0; k < p.count; ++k) {
-    if (p.index.Length[k] != length && !(p.index.Star[k] && p.index.Length[k] < length)) continue;
+  int a = x.LengthStart[length], aEnd = x.LengthStart[length + 1];
+  int b = 0;
+  while (a < aEnd || b < x.StarredCount) {
+    int k;
+    if (b == x.StarredCount || (a < aEnd && x.ByLength[a] < x.Starred[b])) {
+      k = x.ByLength[a++];
+    } else {
+      k = x.Starred[b++];
+      if (x.Length[k] >= length) continue;  // same length: among ByLength
+    }
     std::string_view pattern = p.all[k].View();
     if (first != '\0' && !pattern.empty() && !IsWildcard(pattern[0]) &&
         UpChar(pattern[0]) != first)

@@ -190,28 +190,27 @@ std::int32_t ReadLine(TextFile& file, Str255& line) {
   while (Fill(file)) {
     const char* start = file.buffer + file.pos;
     const char* end = file.buffer + file.fill;
-    const char* lf = static_cast<const char*>(std::memchr(start, '\n', end - start));
-    const char* stop = lf ? lf : end;
-    // Runs between CRs are appended whole; Append drops what goes beyond
-    // 255 characters, which skips the rest of a longer line.
+    // One scan finds the LF, CR and Ctrl-Z that matter; runs between them
+    // are appended whole, and Append drops what goes beyond 255 characters,
+    // which skips the rest of a longer line.
     const char* run = start;
-    for (const char* p = FindByteBelow(start, stop, kFirstPlain); p < stop;
-         p = FindByteBelow(p + 1, stop, kFirstPlain)) {
+    for (const char* p = FindByteBelow(start, end, kFirstPlain); p < end;
+         p = FindByteBelow(p + 1, end, kFirstPlain)) {
       char c = *p;
-      if (c != '\r' && c != kCtrlZ) continue;
+      if (c != '\n' && c != '\r' && c != kCtrlZ) continue;
       line.Append(std::string_view(run, p - run));
       run = p + 1;
+      if (c == '\n') {
+        file.pos = static_cast<std::uint32_t>(p + 1 - file.buffer);
+        return 0;
+      }
       if (c == kCtrlZ) {
         file.ended = true;
         file.pos = file.fill;
         return 0;
       }
     }
-    line.Append(std::string_view(run, stop - run));
-    if (lf != nullptr) {
-      file.pos = static_cast<std::uint32_t>(lf + 1 - file.buffer);
-      return 0;
-    }
+    line.Append(std::string_view(run, end - run));
     file.pos = file.fill;
   }
   std::int32_t err = file.pendingError;

@@ -105,6 +105,15 @@ void IndexPatterns(const TFlag* patterns, int count, TPatternIndex& index) {
         }) < 0)
       IndexText(index.Plain, hash, i);
   }
+  for (int i = 0; i < count; ++i) {
+    ++index.LengthStart[index.Length[i] + 1];
+    if (index.Star[i]) index.Starred[index.StarredCount++] = static_cast<std::uint8_t>(i);
+  }
+  for (int n = 1; n <= 256; ++n) index.LengthStart[n] += index.LengthStart[n - 1];
+  std::uint16_t nextOfLength[256];
+  for (int n = 0; n < 256; ++n) nextOfLength[n] = index.LengthStart[n];
+  for (int i = 0; i < count; ++i)
+    index.ByLength[nextOfLength[index.Length[i]]++] = static_cast<std::uint8_t>(i);
   for (int g = 1; g <= TPatternIndex::kAnyFirst + 1; ++g)
     index.WildStart[g] += index.WildStart[g - 1];
   std::uint16_t next[TPatternIndex::kAnyFirst + 1];

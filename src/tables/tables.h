@@ -45,6 +45,13 @@ struct TPatternIndex {
   std::uint8_t WildOrder[kMaxTableEntries] = {};
   std::uint8_t Length[kMaxTableEntries] = {};
   bool Star[kMaxTableEntries] = {};
+  // The patterns by length (table order within a length), and those with a
+  // "*" (table order): the only ones a flag of length n can be compared
+  // with are those of length n and those with a "*" shorter than n.
+  std::uint16_t LengthStart[257] = {};  // length n: ByLength[LengthStart[n], LengthStart[n + 1])
+  std::uint8_t ByLength[kMaxTableEntries] = {};
+  std::uint8_t Starred[kMaxTableEntries] = {};
+  std::uint8_t StarredCount = 0;
 };
 
 // Tables are filled from index 0 on and read up to their count, except
