@@ -3,7 +3,7 @@ ZONE 9
 NET 999
 TABFILE LISTWARD.TAB
 CMTFILE LISTWARD.CMT
-; Segments arrive in in/; the last NET999.* there is checked.
+; Segments arrive in in/; the newest NET999.* there is checked.
 INBOUND in
 FILE NET999.* 9:999/0
 ; Commands run through $COMSPEC, or /bin/sh when it is not set.
