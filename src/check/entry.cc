@@ -160,21 +160,40 @@ bool IsIpPhone(std::string_view phone) {
 
 // CheckPhoneNumber on a view: a valid unpublished phone becomes the view of
 // its normal form. An Internet node may have an IP address instead.
-bool IsValidPhone(std::string_view& phone, bool internetNode) {
+// Whether the entry is an Internet node, found out only when a phone rule
+// asks: most entries never need the test.
+// Without tables it answers no.
+class TInternetTest {
+ public:
+  TInternetTest() = default;
+  TInternetTest(std::string_view flagsField, const TCheckTables& tables)
+      : flagsField_(flagsField), tables_(&tables) {}
+  bool operator()() {
+    if (known_ < 0) known_ = tables_ != nullptr && IsInternetNode(flagsField_, *tables_) ? 1 : 0;
+    return known_ == 1;
+  }
+
+ private:
+  std::string_view flagsField_;
+  const TCheckTables* tables_ = nullptr;
+  int known_ = -1;
+};
+
+bool IsValidPhone(std::string_view& phone, TInternetTest& internetNode) {
   if (phone.empty()) return false;
   if (phone[0] == '-') {
     if (!EqualIgnoringCase(phone, kUnpublished)) return false;
     phone = kUnpublished;
     return true;
   }
-  if (phone.substr(0, 3) == "000") return internetNode && IsIpPhone(phone);
+  if (phone.substr(0, 3) == "000") return IsIpPhone(phone) && internetNode();
   for (char c : phone) {
     if (c != '-' && !IsDigit(c)) return false;
   }
   return true;
 }
 
-void CheckPhoneAndPvt(TEntry& e, bool internetNode, TSegmentState& state) {
+void CheckPhoneAndPvt(TEntry& e, TInternetTest& internetNode, TSegmentState& state) {
   if (!IsValidPhone(e.phone, internetNode)) {
     WriteFinding(state, "# ", {"WARNING: invalid phonenumber \"", e.phone, "\" for ", e.node});
     e.phone = kUnpublished;
@@ -183,7 +202,7 @@ void CheckPhoneAndPvt(TEntry& e, bool internetNode, TSegmentState& state) {
   }
   // An Internet node is reached without a phone: an unpublished one does
   // not make it private.
-  if (e.phone == kUnpublished && e.prefix.Empty() && !internetNode) {
+  if (e.phone == kUnpublished && e.prefix.Empty() && !internetNode()) {
     WriteFinding(state, "# ",
                  {"WARNING: unpublished phonenumber with empty instead of Pvt prefix for ",
                   e.node});
@@ -270,7 +289,8 @@ Str255 Capitalise(std::string_view text) {
 
 bool CheckPhoneNumber(Str255& phone) {
   std::string_view view = phone.View();
-  bool valid = IsValidPhone(view, false);
+  TInternetTest no;
+  bool valid = IsValidPhone(view, no);
   if (valid) phone = view;
   return valid;
 }
@@ -305,7 +325,8 @@ Str255 CheckEntry(std::string_view text, TSegmentState& state, const TCheckTable
   e.phone = NextField(rest);
   std::string_view flagsField = rest;
   NextField(flagsField);  // the baud rate
-  CheckPhoneAndPvt(e, IsInternetNode(flagsField, tables), state);
+  TInternetTest internetNode(flagsField, tables);
+  CheckPhoneAndPvt(e, internetNode, state);
   bool flagsFollow = rest.find(',') != std::string_view::npos;
   e.baudText = NextField(rest).substr(0, Str10::kCapacity);
   CheckBaudRate(e, state, tables);

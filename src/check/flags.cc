@@ -38,6 +38,28 @@ struct TFlagList {
   }
 };
 
+// Equality of two short texts (flags are a few characters long) without a
+// library call.
+// The next comma of text from pos on, or its length.
+inline std::size_t NextComma(std::string_view text, std::size_t pos) {
+  while (pos < text.size() && text[pos] != ',') ++pos;
+  return pos;
+}
+
+// Where ",U" first stands in text from pos on, or npos.
+inline std::size_t FindMarker(std::string_view text, std::size_t pos = 0) {
+  for (; pos + 1 < text.size(); ++pos)
+    if (text[pos] == ',' && text[pos + 1] == 'U') return pos;
+  return std::string_view::npos;
+}
+
+inline bool SameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsWildcard(char c) { return c == '$' || c == '@' || c == '?' || c == '*'; }
@@ -119,7 +141,26 @@ bool IsCombinedFlag(std::string_view flag, const TCheckTables& tables) {
   return rest.Empty();
 }
 
+// False when no CONVERT text can occur in field; then none applies, and
+// none could apply to what another one made of the field.
+bool MayConvert(const Str255& field, const TCheckTables& tables) {
+  if (tables.ConversionCount == 0) return false;
+  if (tables.ConvertTestOff) return true;
+  std::string_view text = field.View();
+  for (std::size_t i = 0; i + 4 <= text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (!(tables.ConvertFirsts[c >> 6] & (std::uint64_t{1} << (c & 63)))) continue;
+    std::uint32_t h = ConvertStart(text.data() + i);
+    if (!(tables.ConvertStarts[h >> 6] & (std::uint64_t{1} << (h & 63)))) continue;
+    // Four characters agree with some text: see whether one is there whole.
+    for (int k = 0; k < tables.ConversionCount; ++k)
+      if (text.substr(i).starts_with(tables.Conversions[k].FromText.View())) return true;
+  }
+  return false;
+}
+
 void ApplyConversions(Str255& field, const TCheckTables& tables) {
+  if (!MayConvert(field, tables)) return;
   for (int i = 0; i < tables.ConversionCount; ++i) {
     const TConversion& conversion = tables.Conversions[i];
     std::size_t at = field.Find(conversion.FromText);
@@ -135,13 +176,13 @@ void ApplyConversions(Str255& field, const TCheckTables& tables) {
 // user part, without its marker and the comma behind it. A repeated marker
 // leaves only its comma, so its flags join the others.
 void SplitUserPart(Str255& text, Str255& user) {
-  std::size_t marker = text.Find(",U");
+  std::size_t marker = FindMarker(text);
   if (marker == Str255::npos) return;
   user = text.View().substr(marker);
   text.Truncate(marker);
   bool commaBehind = user.Length() > 2 && user[2] == ',';
   user.Erase(0, commaBehind ? 3 : 2);
-  for (std::size_t at = user.Find(",U"); at != Str255::npos; at = user.Find(",U", at))
+  for (std::size_t at = FindMarker(user); at != Str255::npos; at = FindMarker(user, at))
     user.Erase(at + 1, 1);
 }
 
@@ -178,10 +219,9 @@ void TakeUserFlags(Str255& user, TFlagList& flags, std::string_view node,
   std::size_t pos = 0;
   const std::size_t end = user.Length();
   while (pos < end && flags.count < kMaxEntryFlags) {
-    std::size_t comma = user.View().find(',', pos);
-    std::size_t stop = comma == Str255::npos ? end : comma;
+    std::size_t stop = NextComma(user, pos);
     flags.Add(pos, stop - pos);
-    pos = comma == Str255::npos ? end : comma + 1;
+    pos = stop == end ? end : stop + 1;
     std::size_t i = flags.count - 1;
     if (MatchesAny(flags, i, patterns, state.Counts)) continue;
     ++state.Counts.UserFlagErrors;
@@ -196,14 +236,17 @@ void RemoveRedundant(TFlagList& flags, std::string_view node, TSegmentState& sta
     if (flags.slots[i].len == 0) continue;
     std::string_view flag = flags.At(i);
     int r = FindIndexed(tables.RedundancyFlags, flags.slots[i].hash, [&](int slot) {
-      return tables.Redundancies[slot].Flag.View() == flag;
+      return SameText(tables.Redundancies[slot].Flag.View(), flag);
     });
     // Slot i is read anew for every pair: a pair naming a flag redundant
     // beside itself empties it.
     for (; r >= 0 && flags.slots[i].len != 0; r = tables.NextSameFlag[r] - 1) {
       std::string_view redundant = tables.Redundancies[r].RedundantFlag.View();
+      const std::uint32_t hash = tables.RedundantHash[r];
       for (std::size_t k = 0; k < flags.count; ++k) {
-        if (flags.slots[k].len == 0 || flags.At(k) != redundant) continue;
+        if (flags.slots[k].len == 0 || flags.slots[k].hash != hash ||
+            !SameText(flags.At(k), redundant))
+          continue;
         WriteFinding(state, "# ", {"WARNING: redundant flag ", flags.At(k), " due to ",
                                    flags.At(i), " for ", node});
         flags.slots[k].len = 0;
@@ -235,7 +278,7 @@ void RemoveDuplicates(TFlagList& flags, std::string_view node, TSegmentState& st
     std::string_view flag = flags.At(j);
     std::size_t b = flags.slots[j].hash & mask;
     for (; bucket[b] >= 0; b = (b + 1) & mask) {
-      if (flags.At(bucket[b]) != flag) continue;
+      if (!SameText(flags.At(bucket[b]), flag)) continue;
       std::int16_t first = bucket[b];
       firstOf[j] = first;
       nextCopy[lastCopy[first]] = static_cast<std::int16_t>(j);
@@ -316,8 +359,7 @@ Str255 CheckFlags(std::string_view field, std::string_view nodeText, TSegmentSta
   // dropped by the rebuild, so it is not stored at all: that keeps a long
   // run of commas from pushing real flags off the list.
   for (std::size_t pos = 1; pos < text.Length() && flags.count < kMaxEntryFlags;) {
-    std::size_t comma = text.View().find(',', pos);
-    std::size_t stop = comma == Str255::npos ? text.Length() : comma;
+    std::size_t stop = NextComma(text, pos);
     if (stop > pos) flags.Add(pos, stop - pos);
     pos = stop + 1;
   }

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "io/io.h"
 #include "tables/tables.h"
 
@@ -143,10 +145,25 @@ void PrepareCheckTables(TCheckTables& t) {
   IndexPatterns(t.ValidFlags, t.ValidFlagCount, t.FlagIndex);
   IndexPatterns(t.ValidUserFlags, t.ValidUserFlagCount, t.UserFlagIndex);
   IndexPatterns(t.IpFlags, t.IpFlagCount, t.IpFlagIndex);
+  std::memset(t.ConvertStarts, 0, sizeof t.ConvertStarts);
+  std::memset(t.ConvertFirsts, 0, sizeof t.ConvertFirsts);
+  t.ConvertTestOff = false;
+  for (int i = 0; i < t.ConversionCount; ++i) {
+    const TFlag& from = t.Conversions[i].FromText;
+    if (from.Length() < 4) {
+      t.ConvertTestOff = true;
+      continue;
+    }
+    std::uint32_t h = ConvertStart(from.View().data());
+    t.ConvertStarts[h >> 6] |= std::uint64_t{1} << (h & 63);
+    unsigned char c = static_cast<unsigned char>(from[0]);
+    t.ConvertFirsts[c >> 6] |= std::uint64_t{1} << (c & 63);
+  }
   t.RedundancyFlags = TTextIndex();
   int last[kMaxTableEntries];
   for (int r = 0; r < t.RedundancyCount; ++r) {
     t.NextSameFlag[r] = 0;
+    t.RedundantHash[r] = HashText(t.Redundancies[r].RedundantFlag.View(), false);
     std::string_view flag = t.Redundancies[r].Flag.View();
     std::uint32_t hash = HashText(flag, false);
     int first = FindIndexed(t.RedundancyFlags, hash, [&](int slot) {

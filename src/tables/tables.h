@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "text/text.h"
@@ -81,10 +82,17 @@ struct TCheckTables {
   // Built by PrepareCheckTables. The Internet test changes no flag, so it
   // looks up any flag in IpFlagIndex as one without small letters.
   TPatternIndex FlagIndex, UserFlagIndex, IpFlagIndex;
+  // A quick test that no CONVERT text occurs in a flags field, so none
+  // applies: one bit for the hash of the first four characters of each
+  // text (ConvertStart). Off when a text is shorter than that.
+  std::uint64_t ConvertStarts[1024] = {};
+  std::uint64_t ConvertFirsts[4] = {};  // the first characters of the texts
+  bool ConvertTestOff = false;
   // The REDUNDANT pairs by their Flag: the first pair of each text, and from
   // each pair the next one with the same Flag, in table order.
   TTextIndex RedundancyFlags;
   std::uint8_t NextSameFlag[kMaxTableEntries] = {};  // pair + 1; 0 = none
+  std::uint32_t RedundantHash[kMaxTableEntries] = {};  // HashText of RedundantFlag
 };
 
 // Hash of a text, letters a-z taken as upper case when upper is set.
@@ -104,6 +112,13 @@ int FindIndexed(const TTextIndex& index, std::uint32_t hash, Equal equal) {
 // Empties every table and sets BaudDefault to 9600, in place: the record is
 // too large for a fresh copy on the stack.
 void ResetCheckTables(TCheckTables& tables);
+
+// Hash of the four characters from text on, to 16 bits.
+inline std::uint32_t ConvertStart(const char* text) {
+  std::uint32_t v;
+  std::memcpy(&v, text, 4);
+  return (v * 2654435761u) >> 16;
+}
 
 // Builds the lookup parts of tables from its filled tables. Every filling of
 // the tables ends with it.
