@@ -5,13 +5,16 @@
 #   args         optional, one argument per line
 #   env          optional, VAR=value lines added to the environment
 #   expected/    stdout.txt, exit_code, optional stderr.txt, and files/: every
-#                file the directory holds afterwards, compared byte for byte
+#                file the directory holds afterwards, compared byte for byte,
+#                and every symbolic link, compared by its target text
 #   crc_checked  optional, rewritten segments (paths in the run directory)
 #                whose header CRC is checked against their content here
 # In args, env and setup.sh, @CASE@ is the case folder and @DIR@ the run
 # directory; in the output the run directory reads @DIR@.
 # The clock is pinned to Wednesday 2026-12-16 so headers are dated Friday
-# 2026-12-18, day 352. UPDATE_GOLDEN=1 writes the results into expected/.
+# 2026-12-18, day 352. A run that takes longer than GOLDEN_TIMEOUT seconds
+# (default 60) is killed and fails: a hang is a fault like any other.
+# UPDATE_GOLDEN=1 writes the results into expected/.
 set -u
 bin=$(realpath "$1")
 case_dir=$(realpath "$2")
@@ -43,10 +46,13 @@ faketime_lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfake
 [ -n "$faketime_lib" ] || { echo "libfaketime not found (package faketime)"; exit 1; }
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0"
 # Only the clock is pinned; file times stay true (NO_FAKE_STAT), since the
-# newest of several matching files is the one taken.
-(cd "$dir" && env "${envs[@]}" LD_PRELOAD="$faketime_lib" FAKETIME='2026-12-16 12:00:00' NO_FAKE_STAT=1 \
+# newest of several matching files is the one taken. timeout stays outside
+# the preload: a stopped clock would stop its timer.
+(cd "$dir" && timeout -k 5 "${GOLDEN_TIMEOUT:-60}" \
+   env "${envs[@]}" LD_PRELOAD="$faketime_lib" FAKETIME='2026-12-16 12:00:00' NO_FAKE_STAT=1 \
    "$bin" "${args[@]}" > "$work/stdout.raw" 2> "$work/stderr.raw")
 code=$?
+[ $code = 124 ] && echo "timed out after ${GOLDEN_TIMEOUT:-60} seconds"
 sed "s#$dir#@DIR@#g" "$work/stdout.raw" > "$work/stdout.txt"
 sed "s#$dir#@DIR@#g" "$work/stderr.raw" > "$work/stderr.txt"
 
@@ -81,6 +87,8 @@ if [ "${UPDATE_GOLDEN:-}" = 1 ]; then
   [ -s "$work/stderr.txt" ] && cp "$work/stderr.txt" "$expected/stderr.txt"
   echo "$code" > "$expected/exit_code"
   cp -a "$dir/." "$expected/files/"
+  # FIFOs, sockets and devices a case made have no place in the source tree.
+  find "$expected/files" ! -type f ! -type l ! -type d -delete
   rm -rf "$work"
   echo "updated $expected"
   exit $crc_fail
@@ -96,8 +104,11 @@ fi
 want_code=$(cat "$expected/exit_code")
 [ "$code" = "$want_code" ] || { echo "exit code $code, expected $want_code"; fail=1; }
 
-want_files=$( (cd "$expected/files" 2>/dev/null && find . -type f | sort) )
-got_files=$( (cd "$dir" && find . -type f | sort) )
+# Regular files by name, links by name and target: a link that became a
+# file, or a file a link, shows here.
+listing() { (cd "$1" 2>/dev/null && find . \( -type f -printf '%p\n' \) -o \( -type l -printf '%p -> %l\n' \) | sort); }
+want_files=$(listing "$expected/files")
+got_files=$(listing "$dir")
 if [ "$want_files" != "$got_files" ]; then
   echo "files differ:"; diff <(echo "$want_files") <(echo "$got_files"); fail=1
 fi

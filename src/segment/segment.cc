@@ -94,13 +94,16 @@ void AbandonReplacement(TReplacement& r) {
 
 // Every step must succeed before the rename; a failure ends the program
 // (which removes the temporary file) with the file as it was.
-void FinishReplacement(TReplacement& r) {
+void CompleteReplacement(TReplacement& r) {
   Unchecked(FlushText(r.file), "write", r.shown);
   Unchecked(platform::SyncFile(r.file.handle), "write", r.shown);
   Unchecked(r.existed ? platform::CopyAccess(r.file.handle, r.old)
                       : platform::DefaultAccess(r.file.handle),
             "write", r.shown);
   Unchecked(CloseText(r.file), "close", r.shown);
+}
+
+void PutInPlace(TReplacement& r) {
   // A console that can no longer be written to ends the run before
   // anything is changed.
   Unchecked(platform::ConsoleFlush(), "write", "standard output");
@@ -288,13 +291,20 @@ bool ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
     pass.firstLine.Truncate(pass.firstLine.Length() - 5);
     pass.firstLine += crcText;
     ConsoleLine(pass.firstLine);
-    FinishReplacement(segment);
+  }
+  Summary(state.Counts, report.file);
+  // The report is complete and on the disk before the segment is replaced:
+  // a report that cannot be written leaves the segment as it was, so its
+  // findings are found again by the next run.
+  CompleteReplacement(report);
+  if (touch && damage.found == TDamage::None) {
+    CompleteReplacement(segment);
+    PutInPlace(segment);
   }
   // Closing lets go of the segment's lock, so only now, when the new
   // segment is in place.
   MustClose(source);
-  Summary(state.Counts, report.file);
-  FinishReplacement(report);
+  PutInPlace(report);
   AddCounts(totals, state.Counts);
   RunNotification(settings, state.Counts, entry.Node, reportFile, savedDir);
   return true;

@@ -1,0 +1,2 @@
+mkfifo in/fifo.100
+mkdir in/dir.300

@@ -1,0 +1,134 @@
+// Preloaded into the real program (LD_PRELOAD) to make file operations fail
+// as a full disk, a dying disk or a refused directory would. Set by the
+// environment:
+//   FAIL_IO_CALLS  the calls that fail, comma-separated: open (creating a
+//                  file only), read, write, pwrite, fsync, rename
+//   FAIL_IO_PATH   they fail only on a file whose path matches this glob
+//                  ("*" matches "/" too); for read, write, pwrite and fsync
+//                  the path the descriptor was opened under, for rename
+//                  either name; unset: every file
+//   FAIL_IO_AFTER  that many matching calls succeed first (default 0); every
+//                  one after fails, as a disk that has filled up stays full
+//   FAIL_IO_ERRNO  ENOSPC (default), EIO, EDQUOT, EACCES or EROFS
+// Descriptors that name no file (the console, pipes) never fail.
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+struct Settings {
+  bool loaded = false;
+  char calls[128] = "";
+  const char* pattern = nullptr;
+  long after = 0;
+  int error = ENOSPC;
+};
+
+Settings g_settings;
+long g_matched = 0;
+
+const Settings& Get() {
+  if (!g_settings.loaded) {
+    g_settings.loaded = true;
+    if (const char* c = getenv("FAIL_IO_CALLS")) snprintf(g_settings.calls, sizeof g_settings.calls, ",%s,", c);
+    g_settings.pattern = getenv("FAIL_IO_PATH");
+    if (const char* a = getenv("FAIL_IO_AFTER")) g_settings.after = atol(a);
+    if (const char* e = getenv("FAIL_IO_ERRNO")) {
+      struct { const char* name; int value; } const kErrors[] = {
+          {"ENOSPC", ENOSPC}, {"EIO", EIO}, {"EDQUOT", EDQUOT}, {"EACCES", EACCES}, {"EROFS", EROFS}};
+      for (const auto& k : kErrors)
+        if (strcmp(e, k.name) == 0) g_settings.error = k.value;
+    }
+  }
+  return g_settings;
+}
+
+bool Chosen(const char* call) {
+  char key[32];
+  snprintf(key, sizeof key, ",%s,", call);
+  return strstr(Get().calls, key) != nullptr;
+}
+
+bool PathMatches(const char* path) {
+  return Get().pattern == nullptr || fnmatch(Get().pattern, path, 0) == 0;
+}
+
+bool FdMatches(int fd) {
+  char link[64], path[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, path, sizeof path - 1);
+  if (n <= 0) return false;
+  path[n] = '\0';
+  if (path[0] != '/') return false;  // pipe:[...], socket:[...]
+  return PathMatches(path);
+}
+
+// True when this call is to fail; errno is then set.
+bool Fail(bool matches) {
+  if (!matches) return false;
+  if (g_matched++ < Get().after) return false;
+  errno = Get().error;
+  return true;
+}
+
+template <typename F>
+F Next(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" {
+
+ssize_t read(int fd, void* buffer, size_t size) {
+  static auto real = Next<ssize_t (*)(int, void*, size_t)>("read");
+  if (Chosen("read") && Fail(FdMatches(fd))) return -1;
+  return real(fd, buffer, size);
+}
+
+ssize_t write(int fd, const void* data, size_t size) {
+  static auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  if (Chosen("write") && Fail(FdMatches(fd))) return -1;
+  return real(fd, data, size);
+}
+
+ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+  static auto real = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  if (Chosen("pwrite") && Fail(FdMatches(fd))) return -1;
+  return real(fd, data, size, offset);
+}
+
+int fsync(int fd) {
+  static auto real = Next<int (*)(int)>("fsync");
+  if (Chosen("fsync") && Fail(FdMatches(fd))) return -1;
+  return real(fd);
+}
+
+int rename(const char* from, const char* to) {
+  static auto real = Next<int (*)(const char*, const char*)>("rename");
+  if (Chosen("rename") && Fail(PathMatches(from) || PathMatches(to))) return -1;
+  return real(from, to);
+}
+
+int open(const char* path, int flags, ...) {
+  static auto real = Next<int (*)(const char*, int, ...)>("open");
+  mode_t mode = 0;
+  if (flags & O_CREAT) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
+  if ((flags & O_CREAT) && Chosen("open") && Fail(PathMatches(path))) return -1;
+  return real(path, flags, mode);
+}
+
+}  // extern "C"

@@ -1,0 +1,183 @@
+// File operations that fail under the real program: a full disk, a dying
+// disk, a file-size limit, read-only directories, a console nobody reads.
+// Each ends with its message and exit code, and leaves the segment and the
+// last report as they were and no temporary file behind.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "run_dir.h"
+
+namespace robust {
+namespace {
+
+const char kOldReport[] = "the report of last week\r\n";
+
+class FaultTest : public RunDirTest {
+ protected:
+  void SetUp() override {
+    RunDirTest::SetUp();
+    run_ = MakeRunDir("run", ControlFile({"ZONE 9", "NET 999", "INBOUND in",
+                                          "FILE NET999.100 9:999/0"}));
+    // Larger than the program's buffers, so that reads and writes fail in
+    // the middle of the file as well as at its start.
+    segment_ = SyntheticSegment(2000, 11);
+    WriteFile(run_ / "in/NET999.100", segment_);
+    WriteFile(run_ / "NET999.RPT", kOldReport);
+  }
+
+  // Nothing changed, nothing left.
+  void ExpectUntouched() {
+    EXPECT_TRUE(SameBytes(segment_, ReadFile(run_ / "in/NET999.100")));
+    EXPECT_TRUE(SameBytes(kOldReport, ReadFile(run_ / "NET999.RPT")));
+    EXPECT_EQ(std::vector<std::string>(), TempFiles(run_ / "in"));
+    EXPECT_EQ(std::vector<std::string>(), TempFiles(run_));
+    EXPECT_FALSE(std::filesystem::exists(run_ / "NLSEGtmp.$$$"));
+  }
+
+  std::filesystem::path run_;
+  std::string segment_;
+};
+
+// A failure while the new segment or the report is written, flushed or put
+// in place, or while the segment is read, ends the program at once.
+TEST_F(FaultTest, WriteReadAndRenameFailuresEndTheRunWithTheSegmentAsItWas) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> env;
+    const char* error;
+    int code;
+  };
+  const std::string segmentTemp = "FAIL_IO_PATH=*.NET999.100.lw-*";
+  const std::string reportTemp = "FAIL_IO_PATH=*.NET999.RPT.lw-*";
+  const Case kCases[] = {
+      {"disk full at the first write of the new segment",
+       {"FAIL_IO_CALLS=write", segmentTemp},
+       "listward: unable to write in/NET999.100 - error 112\n", 112},
+      {"disk full in the middle of the new segment",
+       {"FAIL_IO_CALLS=write", segmentTemp, "FAIL_IO_AFTER=1"},
+       "listward: unable to write in/NET999.100 - error 112\n", 112},
+      {"disk full when the CRC is put into the header",
+       {"FAIL_IO_CALLS=pwrite", segmentTemp},
+       "listward: unable to write in/NET999.100 - error 112\n", 112},
+      {"the new segment cannot be flushed to the disk",
+       {"FAIL_IO_CALLS=fsync", segmentTemp, "FAIL_IO_ERRNO=EIO"},
+       "listward: unable to write in/NET999.100 - error 31\n", 31},
+      {"the new segment cannot be renamed over the old",
+       {"FAIL_IO_CALLS=rename", segmentTemp, "FAIL_IO_ERRNO=EIO"},
+       "listward: unable to rename in/NET999.100 - error 31\n", 31},
+      {"disk full while the report is written",
+       {"FAIL_IO_CALLS=write", reportTemp},
+       "listward: unable to write NET999.RPT - error 112\n", 112},
+      {"the report cannot be flushed to the disk",
+       {"FAIL_IO_CALLS=fsync", reportTemp, "FAIL_IO_ERRNO=EIO"},
+       "listward: unable to write NET999.RPT - error 31\n", 31},
+      {"read error in the middle of the segment",
+       {"FAIL_IO_CALLS=read", "FAIL_IO_PATH=*/in/NET999.100", "FAIL_IO_AFTER=1",
+        "FAIL_IO_ERRNO=EIO"},
+       "listward: unable to read in/NET999.100 - error 31\n", 31},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Launch launch = In(run_);
+    launch.failIo = true;
+    launch.env = c.env;
+    Outcome o = RunToEnd(launch);
+    EXPECT_EQ(c.error, o.err);
+    EXPECT_EQ("exit code " + std::to_string(c.code), Describe(o.status));
+    EXPECT_EQ(std::string::npos, o.out.find("FINAL REPORT")) << "the run went on";
+    ExpectUntouched();
+    WriteFile(run_ / "in/NET999.100", segment_);
+    WriteFile(run_ / "NET999.RPT", kOldReport);
+  }
+}
+
+// SIGXFSZ is ignored: a file-size limit is a write error with its number
+// (EFBIG, 10027, which does not fit an exit code: 255).
+TEST_F(FaultTest, FileSizeLimitIsAWriteError) {
+  Launch launch = In(run_);
+  launch.fileSizeLimit = static_cast<long long>(segment_.size() / 2);
+  Outcome o = RunToEnd(launch);
+  EXPECT_EQ("listward: unable to write in/NET999.100 - error 10027\n", o.err);
+  EXPECT_EQ("exit code 255", Describe(o.status));
+  ExpectUntouched();
+}
+
+// SIGPIPE is ignored: a console nobody reads is a write error (EPIPE,
+// 10032: exit code 255), met before anything is changed.
+TEST_F(FaultTest, ClosedConsolePipeEndsTheRunBeforeAnythingChanges) {
+  Launch launch = In(run_);
+  launch.closedStdout = true;
+  Outcome o = RunToEnd(launch);
+  EXPECT_EQ("listward: unable to write standard output - error 10032\n", o.err);
+  EXPECT_EQ("exit code 255", Describe(o.status));
+  ExpectUntouched();
+}
+
+// A temporary file that cannot be created skips the segment with the
+// message of a segment that cannot be moved aside (beside the segment) or
+// of a report that cannot be created; the run goes on.
+TEST_F(FaultTest, TemporaryFilesThatCannotBeCreatedSkipTheSegment) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> env;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"quota exceeded beside the segment",
+       {"FAIL_IO_CALLS=open", "FAIL_IO_PATH=*.NET999.100.lw-*", "FAIL_IO_ERRNO=EDQUOT"},
+       "! Unable to rename in/NET999.100 - error 112\n"},
+      {"read-only file system beside the report",
+       {"FAIL_IO_CALLS=open", "FAIL_IO_PATH=*.NET999.RPT.lw-*", "FAIL_IO_ERRNO=EROFS"},
+       "! Unable to create NET999.RPT - error 19\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Launch launch = In(run_);
+    launch.failIo = true;
+    launch.env = c.env;
+    Outcome o = RunToEnd(launch);
+    EXPECT_EQ("", o.err);
+    EXPECT_EQ("exit code 0", Describe(o.status));
+    EXPECT_NE(std::string::npos, o.out.find("\n" + std::string(c.message) +
+                                            "\n* FINAL REPORT FOR ALL PROCESSED NODELIST SEGMENTS:\n"))
+        << o.out;
+    ExpectUntouched();
+  }
+}
+
+// The same with directories that really are read-only. Permissions do not
+// bind the superuser, so then the program runs as user nobody.
+TEST_F(FaultTest, ReadOnlyDirectoriesSkipTheSegment) {
+  struct Case {
+    const char* what;
+    const char* readOnly;
+    const char* writable;
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"inbound directory", "in", ".", "! Unable to rename in/NET999.100 - error 5\n"},
+      {"working directory", ".", "in", "! Unable to create NET999.RPT - error 5\n"},
+  };
+  std::filesystem::permissions(Dir(), std::filesystem::perms(0755));
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::permissions(run_ / c.writable, std::filesystem::perms(0777));
+    std::filesystem::permissions(run_ / c.readOnly, std::filesystem::perms(0555));
+    Launch launch = In(run_);
+    launch.unprivileged = true;
+    Outcome o = RunToEnd(launch);
+    std::filesystem::permissions(run_ / c.readOnly, std::filesystem::perms(0755));
+    std::filesystem::permissions(run_ / c.writable, std::filesystem::perms(0755));
+    if (o.err.find("cannot become user nobody") != std::string::npos)
+      GTEST_SKIP() << "running as root, and user nobody cannot be taken on here";
+    EXPECT_EQ("", o.err);
+    EXPECT_EQ("exit code 0", Describe(o.status));
+    EXPECT_NE(std::string::npos, o.out.find("\n" + std::string(c.message) +
+                                            "\n* FINAL REPORT FOR ALL PROCESSED NODELIST SEGMENTS:\n"))
+        << o.out;
+    ExpectUntouched();
+  }
+}
+
+}  // namespace
+}  // namespace robust
