@@ -19,7 +19,8 @@ constexpr std::size_t kMaxEntryFlags = 200;
 // flag that is removed keeps its place with length 0.
 struct TFlagSlot {
   std::uint8_t pos;
-  std::uint8_t len;
+  std::uint8_t len;    // 0 once the flag is removed
+  std::uint8_t size;   // the length it had, to find it by its text
   std::uint32_t hash;  // HashText of the flag as it stands
 };
 
@@ -31,8 +32,11 @@ struct TFlagList {
   std::size_t count = 0;
 
   std::string_view At(std::size_t i) const { return {text + slots[i].pos, slots[i].len}; }
+  // The text a slot had, also after its flag was removed.
+  std::string_view Was(std::size_t i) const { return {text + slots[i].pos, slots[i].size}; }
   void Add(std::size_t pos, std::size_t len) {
-    slots[count] = {static_cast<std::uint8_t>(pos), static_cast<std::uint8_t>(len), 0};
+    slots[count] = {static_cast<std::uint8_t>(pos), static_cast<std::uint8_t>(len),
+                    static_cast<std::uint8_t>(len), 0};
     slots[count].hash = HashText(At(count), false);
     ++count;
   }
@@ -230,8 +234,53 @@ void TakeUserFlags(Str255& user, TFlagList& flags, std::string_view node,
   }
 }
 
-void RemoveRedundant(TFlagList& flags, std::string_view node, TSegmentState& state,
-                     const TCheckTables& tables) {
+// The flags of an entry by their text: each text's slots in order, found
+// by hash, so that neither the redundancy nor the duplicate test compares
+// every flag with every other. Built once the invalid flags are gone;
+// removals later only empty slots, so the texts stay where they are.
+struct TFlagIndex {
+  static constexpr std::size_t kMaxBuckets = 1024;  // four a flag at most
+  std::size_t mask = 0;
+  std::int16_t bucket[kMaxBuckets];        // the first slot of a text, or -1
+  std::int16_t firstOf[kMaxEntryFlags];   // the first slot of the same text
+  std::int16_t nextCopy[kMaxEntryFlags];  // the next slot of the same text, or -1
+};
+
+void BuildFlagIndex(const TFlagList& flags, TFlagIndex& index) {
+  std::size_t buckets = 16;
+  while (buckets < 4 * flags.count) buckets *= 2;
+  index.mask = buckets - 1;
+  std::memset(index.bucket, -1, buckets * sizeof index.bucket[0]);
+  std::int16_t lastCopy[kMaxEntryFlags];
+  for (std::size_t j = 0; j < flags.count; ++j) {
+    index.firstOf[j] = static_cast<std::int16_t>(j);
+    index.nextCopy[j] = -1;
+    lastCopy[j] = static_cast<std::int16_t>(j);
+    if (flags.slots[j].len == 0) continue;
+    std::string_view flag = flags.Was(j);
+    std::size_t b = flags.slots[j].hash & index.mask;
+    for (; index.bucket[b] >= 0; b = (b + 1) & index.mask) {
+      std::int16_t first = index.bucket[b];
+      if (!SameText(flags.Was(first), flag)) continue;
+      index.firstOf[j] = first;
+      index.nextCopy[lastCopy[first]] = static_cast<std::int16_t>(j);
+      lastCopy[first] = static_cast<std::int16_t>(j);
+      break;
+    }
+    if (index.bucket[b] < 0) index.bucket[b] = static_cast<std::int16_t>(j);
+  }
+}
+
+// The first slot holding text (removed or not), or -1.
+int FindFlag(const TFlagList& flags, const TFlagIndex& index, std::string_view text,
+             std::uint32_t hash) {
+  for (std::size_t b = hash & index.mask; index.bucket[b] >= 0; b = (b + 1) & index.mask)
+    if (SameText(flags.Was(index.bucket[b]), text)) return index.bucket[b];
+  return -1;
+}
+
+void RemoveRedundant(TFlagList& flags, const TFlagIndex& index, std::string_view node,
+                     TSegmentState& state, const TCheckTables& tables) {
   for (std::size_t i = 0; i < flags.count; ++i) {
     if (flags.slots[i].len == 0) continue;
     std::string_view flag = flags.At(i);
@@ -241,12 +290,10 @@ void RemoveRedundant(TFlagList& flags, std::string_view node, TSegmentState& sta
     // Slot i is read anew for every pair: a pair naming a flag redundant
     // beside itself empties it.
     for (; r >= 0 && flags.slots[i].len != 0; r = tables.NextSameFlag[r] - 1) {
-      std::string_view redundant = tables.Redundancies[r].RedundantFlag.View();
-      const std::uint32_t hash = tables.RedundantHash[r];
-      for (std::size_t k = 0; k < flags.count; ++k) {
-        if (flags.slots[k].len == 0 || flags.slots[k].hash != hash ||
-            !SameText(flags.At(k), redundant))
-          continue;
+      int k = FindFlag(flags, index, tables.Redundancies[r].RedundantFlag.View(),
+                       tables.RedundantHash[r]);
+      for (; k >= 0; k = index.nextCopy[k]) {
+        if (flags.slots[k].len == 0) continue;
         WriteFinding(state, "# ", {"WARNING: redundant flag ", flags.At(k), " due to ",
                                    flags.At(i), " for ", node});
         flags.slots[k].len = 0;
@@ -256,40 +303,19 @@ void RemoveRedundant(TFlagList& flags, std::string_view node, TSegmentState& sta
   }
 }
 
-// Every later copy of a flag is reported under the first one, in the order
-// of the first copies, then in their own order.
-void RemoveDuplicates(TFlagList& flags, std::string_view node, TSegmentState& state) {
-  if (flags.count < 2) return;
-  // At least four buckets a flag, so probes stay short.
-  constexpr std::size_t kMaxBuckets = 1024;
-  std::size_t buckets = 16;
-  while (buckets < 4 * flags.count) buckets *= 2;
-  const std::size_t mask = buckets - 1;
-  std::int16_t bucket[kMaxBuckets];
-  std::memset(bucket, -1, buckets * sizeof bucket[0]);
-  std::int16_t firstOf[kMaxEntryFlags];  // the first copy, or -1
-  std::int16_t nextCopy[kMaxEntryFlags];
-  std::int16_t lastCopy[kMaxEntryFlags];
-  for (std::size_t j = 0; j < flags.count; ++j) {
-    firstOf[j] = -1;
-    nextCopy[j] = -1;
-    lastCopy[j] = static_cast<std::int16_t>(j);
-    if (flags.slots[j].len == 0) continue;
-    std::string_view flag = flags.At(j);
-    std::size_t b = flags.slots[j].hash & mask;
-    for (; bucket[b] >= 0; b = (b + 1) & mask) {
-      if (!SameText(flags.At(bucket[b]), flag)) continue;
-      std::int16_t first = bucket[b];
-      firstOf[j] = first;
-      nextCopy[lastCopy[first]] = static_cast<std::int16_t>(j);
-      lastCopy[first] = static_cast<std::int16_t>(j);
-      break;
-    }
-    if (bucket[b] < 0) bucket[b] = static_cast<std::int16_t>(j);
-  }
+// Every later copy of a flag is reported under its first copy still there,
+// in the order of those first copies, then in their own order.
+void RemoveDuplicates(TFlagList& flags, const TFlagIndex& index, std::string_view node,
+                      TSegmentState& state) {
   for (std::size_t i = 0; i < flags.count; ++i) {
-    if (flags.slots[i].len == 0 || firstOf[i] >= 0) continue;
-    for (std::int16_t j = nextCopy[i]; j >= 0; j = nextCopy[j]) {
+    if (flags.slots[i].len == 0) continue;
+    bool first = true;
+    for (int k = index.firstOf[i]; k >= 0 && k < static_cast<int>(i) && first;
+         k = index.nextCopy[k])
+      first = flags.slots[k].len == 0;
+    if (!first) continue;
+    for (int j = index.nextCopy[i]; j >= 0; j = index.nextCopy[j]) {
+      if (flags.slots[j].len == 0) continue;
       WriteFinding(state, "# ", {"WARNING: duplicate flag ", flags.At(i), " for ", node});
       flags.slots[j].len = 0;
       ++state.Counts.DuplicateFlags;
@@ -366,7 +392,9 @@ Str255 CheckFlags(std::string_view field, std::string_view nodeText, TSegmentSta
   TestFlags(flags, nodeText, state, tables);
   TFlagList userFlags;
   TakeUserFlags(user, userFlags, nodeText, state, tables);
-  RemoveRedundant(flags, nodeText, state, tables);
-  RemoveDuplicates(flags, nodeText, state);
+  static TFlagIndex index;
+  BuildFlagIndex(flags, index);
+  RemoveRedundant(flags, index, nodeText, state, tables);
+  RemoveDuplicates(flags, index, nodeText, state);
   return Rebuild(flags, userFlags);
 }
