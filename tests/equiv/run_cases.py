@@ -168,6 +168,9 @@ def run(binary, case, run_dir, out_prefix, clock):
         "LC_ALL": "C",
         "TZ": "UTC",
         "COMSPEC": "/bin/sh",
+        # Only the clock is pinned; file times stay true, since of several
+        # matching files the newest is taken.
+        "NO_FAKE_STAT": "1",
         # Sanitized builds want their runtime first; faketime's is there too.
         "ASAN_OPTIONS": "verify_asan_link_order=0",
     }
