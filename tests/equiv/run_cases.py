@@ -5,10 +5,13 @@
                  [--label TEXT] A B
 
 Every case runs once with A and once with B, each in a fresh copy of the
-case's working directory (DIR/<case>/a and DIR/<case>/b, paths of one
+case's working directory (DIR/<case>/a0 and DIR/<case>/b0, paths of one
 length), the clock pinned with faketime and COMSPEC=/bin/sh. Compared are
 stdout, stderr, the exit code and every file and directory left behind
-(names and bytes), with the run directory's path replaced by @DIR@.
+(names and bytes), with the run directory's path replaced by @DIR@. When
+they differ, each side runs the case up to three times more (a1.., b1..):
+a side that does not repeat its own results makes the case "not
+reproducible" rather than a difference between A and B.
 
 Generated cases are the folders of --generated (written by gen_cases.py;
 their `args` file holds the arguments). Golden cases are the folders of
@@ -34,6 +37,7 @@ import sys
 FAKETIME = "2026-12-16 12:00:00"
 TOKEN = b"@DIR@"
 TIMEOUT = 30  # seconds for one run; a run that hangs is a finding too
+RERUNS = 3  # of each side, once a case differs
 # A run that writes without end meets this limit (and SIGXFSZ) long before
 # the disk is full.
 MAX_FILE_SIZE = 256 << 20
@@ -252,7 +256,7 @@ def check_case(binaries, case, work, clock):
     def run_as(binary, name):
         return run(binary, case, os.path.join(root, name), os.path.join(root, name), clock)
 
-    results = [run_as(binaries[0], "a"), run_as(binaries[1], "b")]
+    results = [run_as(binaries[0], "a0"), run_as(binaries[1], "b0")]
     found = differences(*results)
     for side, r in zip("AB", results):
         if str(r["exit code"]).startswith("timed out"):  # equal, but nothing proven
@@ -261,13 +265,15 @@ def check_case(binaries, case, work, clock):
         shutil.rmtree(root)
         return "", [], root
     # A difference proves something only when each side repeats its own
-    # results: a program whose output depends on timing differs from itself.
-    for side, name, binary, first in (("A", "c", binaries[0], results[0]),
-                                      ("B", "d", binaries[1], results[1])):
-        unstable = differences(first, run_as(binary, name), side, side + " again")
-        if unstable:
-            return ("is not reproducible: two runs of %s differ (the second in %s/)"
-                    % (side, name)), unstable, root
+    # results: a program whose output depends on timing differs from itself,
+    # though not on every run.
+    for side, binary, first in (("A", binaries[0], results[0]), ("B", binaries[1], results[1])):
+        for again in range(1, RERUNS + 1):
+            name = "%s%d" % (side.lower(), again)
+            unstable = differences(first, run_as(binary, name), side, side + " again")
+            if unstable:
+                return ("is not reproducible: two runs of %s differ (the second in %s/)"
+                        % (side, name)), unstable, root
     return "differs", found, root
 
 
