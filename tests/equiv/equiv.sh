@@ -81,7 +81,9 @@ resolve() {
     worktrees+=("$src")
     git -C "$repo" worktree add --detach --quiet "$src" "$hash" >"$log" 2>&1 ||
       { cat "$log" >&2; fail "cannot check out $side"; }
-    if ! { cmake -S "$src" -B "$src/build" -DCMAKE_BUILD_TYPE=Release &&
+    # LISTWARD_TESTS=OFF spares GoogleTest where the commit knows the
+    # option; older commits ignore it.
+    if ! { cmake -S "$src" -B "$src/build" -DCMAKE_BUILD_TYPE=Release -DLISTWARD_TESTS=OFF &&
            cmake --build "$src/build" --target listward -j 2; } >>"$log" 2>&1; then
       tail -n 30 "$log" >&2
       fail "building $side failed"

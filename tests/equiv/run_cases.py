@@ -5,10 +5,13 @@
                  [--label TEXT] A B
 
 Every case runs once with A and once with B, each in a fresh copy of the
-case's working directory (DIR/<case>/a and DIR/<case>/b, paths of one
+case's working directory (DIR/<case>/a0 and DIR/<case>/b0, paths of one
 length), the clock pinned with faketime and COMSPEC=/bin/sh. Compared are
 stdout, stderr, the exit code and every file and directory left behind
-(names and bytes), with the run directory's path replaced by @DIR@.
+(names and bytes), with the run directory's path replaced by @DIR@. When
+they differ, each side runs the case up to three times more (a1.., b1..):
+a side that does not repeat its own results makes the case "not
+reproducible" rather than a difference between A and B.
 
 Generated cases are the folders of --generated (written by gen_cases.py;
 their `args` file holds the arguments). Golden cases are the folders of
@@ -34,6 +37,7 @@ import sys
 FAKETIME = "2026-12-16 12:00:00"
 TOKEN = b"@DIR@"
 TIMEOUT = 30  # seconds for one run; a run that hangs is a finding too
+RERUNS = 3  # of each side, once a case differs
 # A run that writes without end meets this limit (and SIGXFSZ) long before
 # the disk is full.
 MAX_FILE_SIZE = 256 << 20
@@ -212,46 +216,65 @@ def short_diff(a, b, name_a, name_b, before=3, after=25):
         if m:
             diff[i] = "@@ -%d%s +%d%s @@\n" % (int(m.group(1)) + start, m.group(2) or "",
                                               int(m.group(3)) + start, m.group(4) or "")
-    note = "(A: %d lines, %d bytes; B: %d lines, %d bytes)\n" % (len(la), len(a), len(lb), len(b))
+    note = "(%s: %d lines, %d bytes; %s: %d lines, %d bytes)\n" % (
+        name_a, len(la), len(a), name_b, len(lb), len(b))
     text = note + "".join(l if l.endswith("\n") else l + "\n" for l in diff[:2 * after])
     return text.encode("latin-1").decode("ascii", "backslashreplace")
 
 
-def differences(a, b):
+def differences(a, b, name_a="A", name_b="B"):
     """What differs between two runs: a list of (what, detail)."""
     found = []
     for what in ("stdout", "stderr"):
         if a[what] != b[what]:
-            found.append((what, short_diff(a[what], b[what], "A " + what, "B " + what)))
+            found.append((what, short_diff(a[what], b[what], name_a + " " + what,
+                                           name_b + " " + what)))
     if a["exit code"] != b["exit code"]:
-        found.append(("exit code", "A: %s\nB: %s\n" % (a["exit code"], b["exit code"])))
+        found.append(("exit code", "%s: %s\n%s: %s\n" % (name_a, a["exit code"],
+                                                        name_b, b["exit code"])))
     fa, fb = a["files"], b["files"]
     if set(fa) != set(fb):
         only_a = sorted(set(fa) - set(fb))
         only_b = sorted(set(fb) - set(fa))
-        found.append(("files left", "".join("only with A: %s\n" % n for n in only_a) +
-                      "".join("only with B: %s\n" % n for n in only_b)))
+        found.append(("files left",
+                      "".join("only with %s: %s\n" % (name_a, n) for n in only_a) +
+                      "".join("only with %s: %s\n" % (name_b, n) for n in only_b)))
     for name in sorted(set(fa) & set(fb)):
         if fa[name] != fb[name]:
             found.append(("content of " + name, short_diff(fa[name], fb[name],
-                                                          "A " + name, "B " + name)))
+                                                          name_a + " " + name,
+                                                          name_b + " " + name)))
     return found
 
 
 def check_case(binaries, case, work, clock):
+    """Runs both sides; returns (verdict, findings, root), findings empty when
+    the runs agree."""
     root = os.path.join(work, "%s-%s" % (case.kind, case.number))
     os.makedirs(root)
-    results = []
-    for side, binary in zip("ab", binaries):
-        results.append(run(binary, case, os.path.join(root, side), os.path.join(root, side),
-                           clock))
+
+    def run_as(binary, name):
+        return run(binary, case, os.path.join(root, name), os.path.join(root, name), clock)
+
+    results = [run_as(binaries[0], "a0"), run_as(binaries[1], "b0")]
     found = differences(*results)
-    for side, r in zip("ab", results):
+    for side, r in zip("AB", results):
         if str(r["exit code"]).startswith("timed out"):  # equal, but nothing proven
-            found.append(("run with " + side.upper(), r["exit code"] + "\n"))
+            found.append(("run with " + side, r["exit code"] + "\n"))
     if not found:
         shutil.rmtree(root)
-    return found, root
+        return "", [], root
+    # A difference proves something only when each side repeats its own
+    # results: a program whose output depends on timing differs from itself,
+    # though not on every run.
+    for side, binary, first in (("A", binaries[0], results[0]), ("B", binaries[1], results[1])):
+        for again in range(1, RERUNS + 1):
+            name = "%s%d" % (side.lower(), again)
+            unstable = differences(first, run_as(binary, name), side, side + " again")
+            if unstable:
+                return ("is not reproducible: two runs of %s differ (the second in %s/)"
+                        % (side, name)), unstable, root
+    return "differs", found, root
 
 
 def main():
@@ -290,7 +313,7 @@ def main():
         # In case order, so the first difference reported is the lowest case.
         for i, (case, future) in enumerate(zip(cases, futures)):
             try:
-                found, root = future.result()
+                verdict, found, root = future.result()
             except (OSError, subprocess.SubprocessError) as e:
                 for f in futures:
                     f.cancel()
@@ -299,7 +322,7 @@ def main():
             if show_progress and i % 50 == 0:
                 sys.stderr.write("\r%d/%d" % (i, len(cases)))
             if found:
-                failed = (case, found, root)
+                failed = (case, verdict, found, root)
                 for f in futures[i + 1:]:
                     f.cancel()
                 break
@@ -309,7 +332,7 @@ def main():
         print("%d generated + %d golden cases: all equal" % (n_generated, n_golden))
         return 0
 
-    case, found, root = failed
+    case, verdict, found, root = failed
     # Runs of later cases that finished meanwhile are of no interest.
     for name in os.listdir(work):
         path = os.path.join(work, name)
@@ -317,7 +340,7 @@ def main():
             shutil.rmtree(path, ignore_errors=True)
     if case.kind == "generated":
         shutil.copytree(case.folder, os.path.join(root, "case"), symlinks=True)
-    print("%s%s differs: %s" % (case.title(), o.label, ", ".join(w for w, _ in found)))
+    print("%s%s %s: %s" % (case.title(), o.label, verdict, ", ".join(w for w, _ in found)))
     for what, detail in found[:5]:
         print("--- %s" % what)
         sys.stdout.write(detail)
@@ -326,7 +349,8 @@ def main():
     print("A: %s\nB: %s" % tuple(binaries))
     print("case input: %s" % (os.path.join(root, "case") if case.kind == "generated"
                               else case.folder))
-    print("kept run directories: %s/a and %s/b (stdout, stderr beside them)" % (root, root))
+    runs = sorted(n for n in os.listdir(root) if os.path.isdir(os.path.join(root, n)) and n != "case")
+    print("kept run directories: %s/{%s} (stdout, stderr beside them)" % (root, ",".join(runs)))
     return 1
 
 
