@@ -15,7 +15,9 @@
 namespace robust {
 namespace {
 
-constexpr int kTrials = 50;
+// The sanitized build looks for memory faults on these paths, not for
+// rare orders of events; its runs are several times slower.
+constexpr int kTrials = LISTWARD_SANITIZED ? 15 : 50;
 const char* const kSegments[] = {"NET100.100", "NET200.200"};
 
 class ConcurrencyTest : public RunDirTest {
