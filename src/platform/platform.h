@@ -232,11 +232,6 @@ Str255 GetEnv(std::string_view name);
 std::int32_t RunCommand(std::string_view interpreter, std::string_view command,
                         std::int32_t& status);
 
-// word as one argument for the interpreter of RunCommand, its characters
-// taken literally: as it is when it holds only letters, digits, ".", "_" and
-// "-" and cannot be read as an option; else quoted for that interpreter.
-Str255 QuoteArgument(std::string_view word);
-
 struct LocalDate {
   std::int32_t year, month, day;
   std::int32_t weekday;  // 0 = Sunday

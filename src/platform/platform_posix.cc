@@ -883,24 +883,6 @@ std::int32_t RunCommand(std::string_view interpreter, std::string_view command,
   return 0;
 }
 
-Str255 QuoteArgument(std::string_view word) {
-  bool plain = true;
-  for (char c : word) {
-    plain = plain && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                      (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-');
-  }
-  Str255 out;
-  if (!plain) out += '\'';
-  // The same file under a name that no program takes for an option.
-  if (!word.empty() && word[0] == '-') out += "./";
-  for (char c : word) {
-    if (c == '\'') out += "'\\''";  // end the quote, an escaped quote, reopen
-    else out += c;
-  }
-  if (!plain) out += '\'';
-  return out;
-}
-
 LocalDate Today() {
   time_t now = time(nullptr);
   struct tm local;

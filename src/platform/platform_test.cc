@@ -168,36 +168,6 @@ TEST_F(PlatformTest, RunCommandGivesTheInterpreterDashCAndTheCurrentDirectory) {
   EXPECT_EQ("[-c][UNPACK -o A B]" + (Dir() / "sub").string() + "\n", Read("args"));
 }
 
-TEST_F(PlatformTest, QuoteArgumentKeepsTheNameLiteral) {
-  struct Case { const char* word; const char* quoted; };
-  const Case kCases[] = {
-      {"NET999.A18", "NET999.A18"},
-      {"net_9-9.a1", "net_9-9.a1"},
-      {"a b.A1", "'a b.A1'"},
-      {"x;touch pwned.A1", "'x;touch pwned.A1'"},
-      {"$(touch pwned).A1", "'$(touch pwned).A1'"},
-      {"`touch pwned`.A1", "'`touch pwned`.A1'"},
-      {"it's.A1", "'it'\\''s.A1'"},
-      {"-rf.A1", "./-rf.A1"},        // never an option
-      {"-a b.A1", "'./-a b.A1'"},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.word);
-    Str255 quoted = platform::QuoteArgument(c.word);
-    EXPECT_EQ(c.quoted, quoted.View());
-    // The interpreter hands the name back unchanged and runs nothing of it.
-    Str255 command("printf '%s' ");
-    command += quoted;
-    command += " > echoed";
-    std::int32_t status = -1;
-    ASSERT_EQ(0, platform::RunCommand("", command, status));
-    EXPECT_EQ(0, status);
-    std::string want = c.word[0] == '-' ? std::string("./") + c.word : c.word;
-    EXPECT_EQ(want, Read("echoed"));
-    EXPECT_FALSE(Exists("pwned"));
-  }
-}
-
 TEST_F(PlatformTest, StatTellsFilesLinksAndChanges) {
   Write("seg", "12345");
   Write("sub/keep", "");
