@@ -49,14 +49,6 @@ void RemoveSpacesAndTailCommas(Str255& line, bool& hadSpaces, bool& hadTailComma
   line.Truncate(length);
 }
 
-Str10 CapitalisedPrefix(std::string_view field) {
-  Str10 prefix(field);
-  if (prefix.Empty()) return prefix;
-  prefix[0] = UpChar(prefix[0]);
-  for (std::size_t i = 1; i < prefix.Length(); ++i) prefix[i] = char(prefix[i] | 0x20);
-  return prefix;
-}
-
 bool IsAcceptedPrefix(std::string_view prefix) {
   return prefix.empty() || prefix == "Zone" || prefix == "Region" ||
          prefix == "Host" || prefix == "Hub" || prefix == "Pvt" ||
@@ -302,7 +294,7 @@ Str255 CheckEntry(std::string_view text, TSegmentState& state, const TCheckTable
 
   TEntry e;
   std::string_view rest = line.View();
-  e.prefix = CapitalisedPrefix(NextField(rest));
+  e.prefix = Capitalise(NextField(rest).substr(0, Str10::kCapacity));
   e.number = NextField(rest).substr(0, Str5::kCapacity);
   CheckPrefix(e, state);
   if (hadSpaces) {
