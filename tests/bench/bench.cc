@@ -6,6 +6,13 @@
 // ratios run/copy, throughput and peak memory. Figures only: this is not a
 // test.
 //
+// A run puts its result on the disk before it replaces the segment (fsync
+// of the new file and of its directory); cp leaves the copy in the page
+// cache. So a second copy is timed beside them that is flushed the same
+// way, `dd ... conv=fsync`, and the run is given against both: the plain
+// copy is the cost of moving the bytes, the flushed one the cost of
+// keeping them.
+//
 //   bench [--program=PATH] [--table=PATH] [--sizes=N,N,...] [--reps=R]
 //         [--faults=PER_MILLE] [nodelist file ...]
 //
@@ -71,7 +78,7 @@ struct ChildResult {
 struct Figures {
   Input input;
   int reps = 0;
-  std::vector<double> run_wall, run_cpu, copy_wall, copy_cpu;
+  std::vector<double> run_wall, run_cpu, copy_wall, copy_cpu, sync_wall;
   long max_rss_kib = 0;
   int failed_runs = 0;
   std::string findings;
@@ -200,26 +207,32 @@ Figures Measure(const Input& input, int reps, const fs::path& root, const Option
   fs::path copy = dir / "COPY.LST";
   fs::path console = root / (input.label + ".console.txt");
   fs::path copy_output = root / (input.label + ".cp.txt");
+  fs::path synced = dir / "SYNCED.LST";
 
   Figures figures;
   figures.input = input;
   figures.reps = reps;
   const std::vector<std::string> run_args = {options.program};
   const std::vector<std::string> copy_args = {"cp", input.pristine.string(), copy.string()};
+  const std::vector<std::string> sync_args = {"dd", "if=" + input.pristine.string(),
+                                              "of=" + synced.string(), "bs=65536",
+                                              "conv=fsync", "status=none"};
   for (int rep = 0; rep < reps; ++rep) {
     fs::copy_file(input.pristine, segment, fs::copy_options::overwrite_existing);
     fs::remove(copy);
-    // Alternate which goes first, so neither always meets the other's
-    // leftovers (dirty pages, a warmer cache).
-    ChildResult run, cp;
-    if (rep % 2 == 0) {
-      run = RunChild(run_args, dir, console);
-      cp = RunChild(copy_args, dir, copy_output);
-    } else {
-      cp = RunChild(copy_args, dir, copy_output);
-      run = RunChild(run_args, dir, console);
+    fs::remove(synced);
+    // Rotate which goes first, so none always meets the others' leftovers
+    // (dirty pages, a warmer cache).
+    ChildResult run, cp, dd;
+    for (int turn = 0; turn < 3; ++turn) {
+      switch ((rep + turn) % 3) {
+        case 0: run = RunChild(run_args, dir, console); break;
+        case 1: cp = RunChild(copy_args, dir, copy_output); break;
+        default: dd = RunChild(sync_args, dir, copy_output); break;
+      }
+      if ((rep + turn) % 3 == 1 && cp.exit_code != 0) Fail("cp failed: " + ReadFile(copy_output));
+      if ((rep + turn) % 3 == 2 && dd.exit_code != 0) Fail("dd failed: " + ReadFile(copy_output));
     }
-    if (cp.exit_code != 0) Fail("cp failed: " + ReadFile(copy_output));
     if (run.exit_code != 0) {
       ++figures.failed_runs;
       std::fprintf(stderr, "bench: %s: run %d ended with exit code %d; console output in %s\n",
@@ -230,6 +243,7 @@ Figures Measure(const Input& input, int reps, const fs::path& root, const Option
     figures.run_cpu.push_back(run.cpu);
     figures.copy_wall.push_back(cp.wall);
     figures.copy_cpu.push_back(cp.cpu);
+    figures.sync_wall.push_back(dd.wall);
     figures.max_rss_kib = std::max(figures.max_rss_kib, run.max_rss_kib);
   }
   if (figures.failed_runs == 0) fs::remove_all(dir);
@@ -302,6 +316,7 @@ Options ParseOptions(int argc, char** argv) {
 
 struct Medians {
   double run, copy, ratio, entries_per_s, mb_per_s, run_cpu, copy_cpu, cpu_ratio;
+  double synced, synced_ratio;
 };
 
 Medians MediansOf(const Figures& f) {
@@ -312,6 +327,8 @@ Medians MediansOf(const Figures& f) {
   m.copy_cpu = Median(f.copy_cpu);
   m.ratio = m.copy > 0 ? m.run / m.copy : 0;
   m.cpu_ratio = m.copy_cpu > 0 ? m.run_cpu / m.copy_cpu : 0;
+  m.synced = Median(f.sync_wall);
+  m.synced_ratio = m.synced > 0 ? m.run / m.synced : 0;
   m.entries_per_s = m.run > 0 ? static_cast<double>(f.input.entries) / m.run : 0;
   m.mb_per_s = m.run > 0 ? static_cast<double>(f.input.bytes) / 1e6 / m.run : 0;
   return m;
@@ -319,9 +336,9 @@ Medians MediansOf(const Figures& f) {
 
 void PrintTableRow(const Figures& f) {
   Medians m = MediansOf(f);
-  std::printf("%-28s %9ld %10ju %3d %9.1f %7.2f %7.1f %10.0f %6.2f %9.1f %7.2f %7.1f %8ld%s\n",
+  std::printf("%-28s %9ld %10ju %3d %9.1f %7.2f %7.1f %7.2f %6.1f %10.0f %6.2f %9.1f %7.2f %7.1f %8ld%s\n",
               f.input.label.c_str(), f.input.entries, f.input.bytes, f.reps, m.run * 1e3,
-              m.copy * 1e3, m.ratio, m.entries_per_s, m.mb_per_s, m.run_cpu * 1e3,
+              m.copy * 1e3, m.ratio, m.synced * 1e3, m.synced_ratio, m.entries_per_s, m.mb_per_s, m.run_cpu * 1e3,
               m.copy_cpu * 1e3, m.cpu_ratio, f.max_rss_kib, f.failed_runs ? "  FAILED RUNS" : "");
 }
 
@@ -331,11 +348,11 @@ void PrintFixedLine(const Figures& f) {
   Medians m = MediansOf(f);
   std::string failed = f.failed_runs ? " failed_runs=" + std::to_string(f.failed_runs) : "";
   std::printf("listward-bench input=%s entries=%ld bytes=%ju reps=%d run_ms=%.1f cp_ms=%.2f "
-              "ratio=%.1f entries_per_s=%.0f mb_per_s=%.2f cpu_ms=%.1f cp_cpu_ms=%.2f "
+              "ratio=%.1f dd_sync_ms=%.2f sync_ratio=%.1f entries_per_s=%.0f mb_per_s=%.2f cpu_ms=%.1f cp_cpu_ms=%.2f "
               "cpu_ratio=%.1f peak_rss_kib=%ld%s\n",
               f.input.label.c_str(), f.input.entries, f.input.bytes, f.reps, m.run * 1e3,
-              m.copy * 1e3, m.ratio, m.entries_per_s, m.mb_per_s, m.run_cpu * 1e3,
-              m.copy_cpu * 1e3, m.cpu_ratio, f.max_rss_kib, failed.c_str());
+              m.copy * 1e3, m.ratio, m.synced * 1e3, m.synced_ratio, m.entries_per_s, m.mb_per_s,
+              m.run_cpu * 1e3, m.copy_cpu * 1e3, m.cpu_ratio, f.max_rss_kib, failed.c_str());
 }
 
 }  // namespace
@@ -395,11 +412,11 @@ int main(int argc, char** argv) {
     all.push_back(Measure(input, RepsFor(input.entries, options), root, options));
   }
 
-  std::printf("\nmedians of R runs, each on a fresh copy, and of R copies by cp of the same file;\n"
-              "wall times in ms, cpu = user + system of the run and of cp, peak = largest\n"
-              "resident set of the runs\n");
-  std::printf("%-28s %9s %10s %3s %9s %7s %7s %10s %6s %9s %7s %7s %8s\n", "input", "entries",
-              "bytes", "R", "run ms", "cp ms", "run/cp", "entries/s", "MB/s", "cpu ms",
+  std::printf("\nmedians of R runs, each on a fresh copy, of R copies by cp of the same file\n"
+              "and of R copies flushed to the disk (dd conv=fsync); wall times in ms, cpu =\n"
+              "user + system of the run and of cp, peak = largest resident set of the runs\n");
+  std::printf("%-28s %9s %10s %3s %9s %7s %7s %7s %6s %10s %6s %9s %7s %7s %8s\n", "input",
+              "entries", "bytes", "R", "run ms", "cp ms", "run/cp", "dd ms", "run/dd", "entries/s", "MB/s", "cpu ms",
               "cp cpu", "cpu r/c", "peak KiB");
   for (const Figures& f : all) PrintTableRow(f);
 
