@@ -33,7 +33,10 @@ struct TRunSettings {
   Str255 Uncompress;
   Str255 ExecutePath;
   Str255 Execute;
-  bool Touch = true;
+  // ReadControlFile sets the defaults, true among them. Every member starts
+  // as zero bytes, so the record (200 segment entries) takes no room in the
+  // program file and no memory until it is written.
+  bool Touch = false;
 };
 
 extern TRunSettings RunSettings;

@@ -19,7 +19,10 @@ class ShortString {
   static constexpr std::size_t kCapacity = N;
   static constexpr std::size_t npos = std::string_view::npos;
 
-  ShortString() = default;
+  // Cleared whole: a table of them in static storage is then all zero bytes
+  // from the start, so no code runs over it at start-up and its pages cost
+  // nothing until they are written.
+  constexpr ShortString() : len_(0), chars_{} {}
   // Copies only the characters in use: lines are copied per entry, and most
   // are far shorter than their capacity.
   ShortString(const ShortString& s) : len_(s.len_) { Copy(s.chars_, len_); }
@@ -98,9 +101,9 @@ class ShortString {
     if (n > 0) std::memcpy(chars_, from, n);
   }
 
-  std::uint8_t len_ = 0;
-  // Only the first len_ characters are ever read, so the rest is left as it
-  // is rather than cleared on every construction.
+  std::uint8_t len_;
+  // Only the first len_ characters are ever read, so a string made from a
+  // text leaves the rest as it is rather than clearing it.
   char chars_[N];
 };
 
