@@ -269,7 +269,7 @@ bool ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
   state.Findings = &findings;
 
   CopyComment(settings.CmtFile, report.file);
-  ConsoleText("\n");
+  ConsoleLine("");
   ConsoleLine({"# Processing file ", path});
   MustWriteText(report.file, "\n");
   MustWriteLine(report.file, {" Processing file ", path});
