@@ -396,18 +396,18 @@ std::int32_t TakeLock(OpenFile& f, const char* name, int timeoutSeconds, bool le
     if (letGo) LetGo(f);
     wait = WaitForSingleObject(mutex, static_cast<DWORD>(timeoutSeconds) * 1000);
   }
+  if (letGo && f.handle == INVALID_HANDLE_VALUE) {
+    // Gone meanwhile: the handle stays invalid, and the caller finds that
+    // out as it compares the file it holds with the file the name gives.
+    f.handle = CreateFileA(f.path, f.access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
   // WAIT_ABANDONED: the run that held it ended without letting go; the
   // lock is ours now.
   if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
     std::int32_t err = wait == WAIT_TIMEOUT ? kSharingViolation : LastError();
     CloseHandle(mutex);
     return err;
-  }
-  if (letGo && f.handle == INVALID_HANDLE_VALUE) {
-    // Gone meanwhile: the handle stays invalid, and the caller finds that
-    // out as it compares the file it holds with the file the name gives.
-    f.handle = CreateFileA(f.path, f.access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
   f.lock = mutex;
   std::snprintf(f.lockName, sizeof f.lockName, "%s", name);
@@ -598,8 +598,8 @@ std::int32_t SyncFile(FileHandle file) {
 
 // Windows keeps no mode bits or owner to copy: a new file gets the access
 // of its directory, as every file there does. The read-only attribute is
-// not copied: a read-only segment cannot be replaced at all (the rename
-// fails with 5 and the segment stays as it was).
+// not copied: Windows refuses to replace a read-only file (the rename fails
+// with 5 and the segment stays as it was).
 std::int32_t CopyAccess(FileHandle, const FileInfo&) { return 0; }
 std::int32_t DefaultAccess(FileHandle) { return 0; }
 
