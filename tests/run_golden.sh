@@ -28,7 +28,7 @@
 set -u
 bin=$(realpath "$1")
 case_dir=$(realpath "$2")
-emulator=${3:-}
+emulator=${3:+$(realpath "$3")}
 work=$(mktemp -d "${TMPDIR:-/tmp}/listward-golden.XXXXXX")
 dir="$work/dir"
 mkdir -p "$dir"
@@ -47,14 +47,23 @@ envs=()
 if [ -f "$case_dir/env" ]; then
   while IFS= read -r e || [ -n "$e" ]; do [ -n "$e" ] && envs+=("$(printf '%s' "$e" | subst)"); done < "$case_dir/env"
 fi
+run=("$bin" "${args[@]}")
 expected_own=
 if [ -n "$emulator" ]; then
+  expected_own="$case_dir/expected-windows"
+  winpath() { echo "Z:${1//\//\\}"; }
   for i in "${!envs[@]}"; do
     case ${envs[$i]} in
-      COMSPEC=*/interpreter_log.sh) envs[$i]="COMSPEC=${GOLDEN_INTERPRETER:?names interpreter_log.exe}" ;;
+      COMSPEC=*)
+        # Wine puts the COMSPEC of its registry over the one it inherits;
+        # cmd.exe sets the case's for the program it starts.
+        comspec=${envs[$i]#COMSPEC=}
+        [[ $comspec = */interpreter_log.sh ]] && comspec=${GOLDEN_INTERPRETER:?names interpreter_log.exe}
+        unset "envs[$i]"
+        run=(cmd /C "set COMSPEC=$(winpath "$comspec")&& $(winpath "$bin") ${args[*]}")
+        ;;
     esac
   done
-  expected_own="$case_dir/expected-windows"
 fi
 
 # libfaketime is preloaded directly: the faketime wrapper keeps shared
@@ -70,7 +79,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0"
 # the preload: a stopped clock would stop its timer.
 (cd "$dir" && timeout -k 5 "${GOLDEN_TIMEOUT:-60}" \
    env "${envs[@]}" LD_PRELOAD="$faketime_lib" FAKETIME='2026-12-16 12:00:00' NO_FAKE_STAT=1 \
-   $emulator "$bin" "${args[@]}" > "$work/stdout.raw" 2> "$work/stderr.raw")
+   $emulator "${run[@]}" > "$work/stdout.raw" 2> "$work/stderr.raw")
 code=$?
 [ $code = 124 ] && echo "timed out after ${GOLDEN_TIMEOUT:-60} seconds"
 windir="Z:${dir//\//\\\\}"
