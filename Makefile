@@ -9,6 +9,7 @@ BUILD_DEMO ?= build-demo
 BUILD_RELEASE ?= build-release
 BUILD_FUZZ ?= build-fuzz
 BUILD_WINDOWS ?= build-windows
+BUILD_WINDOWS_RELEASE ?= build-windows-release
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -37,15 +38,20 @@ test-sanitize:
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
 
-# listward.exe, cross-built with mingw-w64 (Debian: g++-mingw-w64-x86-64-posix).
+# listward.exe for Windows users, cross-built with mingw-w64 (Debian:
+# g++-mingw-w64-x86-64-posix), in $(BUILD_WINDOWS_RELEASE)/.
 windows:
+	cmake -S . -B $(BUILD_WINDOWS_RELEASE) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DLISTWARD_TESTS=OFF
+	cmake --build $(BUILD_WINDOWS_RELEASE) -j $(JOBS)
+
+# The Windows program's unit tests and end-to-end cases under Wine (Debian:
+# wine, wine64, and googletest for GoogleTest's source), in a Wine session of
+# their own.
+test-windows:
 	cmake -S . -B $(BUILD_WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_WINDOWS) -j $(JOBS)
-
-# Its unit tests and end-to-end cases under Wine (Debian: wine, wine64), in a
-# Wine session of their own.
-test-windows: windows
 	cd $(BUILD_WINDOWS) && ../tests/wine_session.sh ctest --output-on-failure -j $(JOBS)
 
 test: test-plain test-sanitize test-windows
@@ -82,4 +88,4 @@ bench:
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_DEMO) $(BUILD_RELEASE) $(BUILD_FUZZ) \
-	  $(BUILD_WINDOWS)
+	  $(BUILD_WINDOWS) $(BUILD_WINDOWS_RELEASE)
