@@ -24,7 +24,10 @@
 # log. The interpreter_log.sh of a case's COMSPEC is then the Windows
 # program $GOLDEN_INTERPRETER names, and the run directory also reads @DIR@
 # in its Windows spelling (Z:\tmp\...). UPDATE_GOLDEN=1 then writes the
-# files that differ from expected/ into expected-windows/.
+# files that differ from expected/ into expected-windows/. The Wine
+# session's wineserver must be running already (tests/wine_session.sh starts
+# it): one that a case started would keep the case's pinned clock, and every
+# wait of a Windows program with a timeout would end at once.
 set -u
 bin=$(realpath "$1")
 case_dir=$(realpath "$2")
