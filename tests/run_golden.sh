@@ -53,7 +53,8 @@ fi
 run=("$bin" "${args[@]}")
 expected_own=
 if [ -n "$emulator" ]; then
-  expected_own="$case_dir/expected-windows"
+  # A case of Windows alone has only its own expected/.
+  [ -f "$case_dir/windows_only" ] || expected_own="$case_dir/expected-windows"
   winpath() { echo "Z:${1//\//\\}"; }
   for i in "${!envs[@]}"; do
     case ${envs[$i]} in
