@@ -1,7 +1,8 @@
 # Thin wrapper over CMake. `make demo` builds the program alone and runs it
 # on a fresh copy of example/; `make test` builds and runs every test, plain,
-# sanitized and of the Windows program under Wine. `make install` and `make package` use a release build of the
-# program alone. `make fuzz` runs each fuzz target for FUZZ_SECONDS.
+# sanitized and of the Windows program under Wine. `make install` and `make
+# package` use a release build of the program alone; `make windows` builds
+# listward.exe. `make fuzz` runs each fuzz target for FUZZ_SECONDS.
 BUILD ?= build
 BUILD_SAN ?= build-sanitize
 BUILD_BENCH ?= build-bench

@@ -160,4 +160,23 @@ TEST_F(WindowsPlatformTest, LocksExcludeOtherHandlesUntilClosed) {
   EXPECT_EQ(3, platform::LockDirectory("nodir", 0, dir));
 }
 
+// The tests read the program's output with CR removed, so the line ends of
+// the console are seen here.
+TEST_F(WindowsPlatformTest, ConsoleLinesEndWithCrLf) {
+  HANDLE file = CreateFileA("console.txt", GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, file);
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE), err = GetStdHandle(STD_ERROR_HANDLE);
+  platform::ConsoleFlush();
+  SetStdHandle(STD_OUTPUT_HANDLE, file);
+  SetStdHandle(STD_ERROR_HANDLE, file);
+  platform::ConsoleWrite("# line");
+  platform::ConsoleNewline();
+  platform::ErrorLine("listward: error");  // after the console output
+  SetStdHandle(STD_OUTPUT_HANDLE, out);
+  SetStdHandle(STD_ERROR_HANDLE, err);
+  CloseHandle(file);
+  EXPECT_EQ("# line\r\nlistward: error\r\n", Read("console.txt"));
+}
+
 }  // namespace
