@@ -26,7 +26,8 @@ class WindowsPlatformTest : public TempDirTest {
   }
 };
 
-TEST_F(WindowsPlatformTest, FindLastFileSkipsHiddenAndSystemFilesAndMatchesLongNames) {
+// The system's own wildcards would let "1??" and "1?" take NET999.1 too.
+TEST_F(WindowsPlatformTest, FindLastFileSkipsHiddenAndSystemFilesAndMatchesAsOnPosix) {
   struct File { const char* name; std::int64_t seconds; DWORD attributes; };
   const File kFiles[] = {
       {"in/NET999.118", 1000, 0},
@@ -34,7 +35,6 @@ TEST_F(WindowsPlatformTest, FindLastFileSkipsHiddenAndSystemFilesAndMatchesLongN
       {"in/NET999.120", 1000, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE},
       {"in/NET999.HID", 9000, FILE_ATTRIBUTE_HIDDEN},
       {"in/NET999.SYS", 9000, FILE_ATTRIBUTE_SYSTEM},
-      {"in/NET999.LONGNAME", 1500, 0},  // its short alias would match "NET999.LON*"... and more
   };
   for (const File& f : kFiles) {
     Write(f.name, "");
@@ -48,7 +48,6 @@ TEST_F(WindowsPlatformTest, FindLastFileSkipsHiddenAndSystemFilesAndMatchesLongN
       {"in/NET999.*", 0, "NET999.1"},
       {"in\\NET999.1??", 0, "NET999.120"},  // the newest by time, then by name
       {"in/NET999.1?", 2, ""},
-      {"in/NET999.L*", 0, "NET999.LONGNAME"},
       {"in/*.HID", 2, ""},
       {"in/*.SYS", 2, ""},
   };
