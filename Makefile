@@ -1,18 +1,21 @@
 # Thin wrapper over CMake. `make demo` builds the program alone and runs it
-# on a fresh copy of example/; `make test` builds and runs every test, plain
-# and sanitized. `make install` and `make package` use a release build of the
-# program alone. `make fuzz` runs each fuzz target for FUZZ_SECONDS.
+# on a fresh copy of example/; `make test` builds and runs every test, plain,
+# sanitized and of the Windows program under Wine. `make install` and `make
+# package` use a release build of the program alone; `make windows` builds
+# listward.exe. `make fuzz` runs each fuzz target for FUZZ_SECONDS.
 BUILD ?= build
 BUILD_SAN ?= build-sanitize
 BUILD_BENCH ?= build-bench
 BUILD_DEMO ?= build-demo
 BUILD_RELEASE ?= build-release
 BUILD_FUZZ ?= build-fuzz
+BUILD_WINDOWS ?= build-windows
+BUILD_WINDOWS_RELEASE ?= build-windows-release
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build demo test test-plain test-sanitize release install package fuzz bench clean
+.PHONY: all build demo test test-plain test-sanitize windows test-windows release install package fuzz bench clean
 
 all: build
 
@@ -36,7 +39,23 @@ test-sanitize:
 	cmake --build $(BUILD_SAN) -j $(JOBS)
 	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
 
-test: test-plain test-sanitize
+# listward.exe for Windows users, cross-built with mingw-w64 (Debian:
+# g++-mingw-w64-x86-64-posix), in $(BUILD_WINDOWS_RELEASE)/.
+windows:
+	cmake -S . -B $(BUILD_WINDOWS_RELEASE) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DLISTWARD_TESTS=OFF
+	cmake --build $(BUILD_WINDOWS_RELEASE) -j $(JOBS)
+
+# The Windows program's unit tests and end-to-end cases under Wine (Debian:
+# wine, wine64, and googletest for GoogleTest's source), in a Wine session of
+# their own.
+test-windows:
+	cmake -S . -B $(BUILD_WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build $(BUILD_WINDOWS) -j $(JOBS)
+	cd $(BUILD_WINDOWS) && ../tests/wine_session.sh ctest --output-on-failure -j $(JOBS)
+
+test: test-plain test-sanitize test-windows
 
 # Needs clang and libFuzzer; builds in $(BUILD_FUZZ).
 fuzz:
@@ -69,4 +88,5 @@ bench:
 	$(BUILD_BENCH)/bench_check_entry
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_DEMO) $(BUILD_RELEASE) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_DEMO) $(BUILD_RELEASE) $(BUILD_FUZZ) \
+	  $(BUILD_WINDOWS) $(BUILD_WINDOWS_RELEASE)

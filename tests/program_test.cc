@@ -1,7 +1,9 @@
 // The built program run in a fresh directory: command line, control and
 // check-table files, exit codes.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,13 +57,28 @@ class ProgramTest : public TempDirTest {
     const char* bin = std::getenv("LISTWARD_BIN");
     EXPECT_NE(nullptr, bin) << "LISTWARD_BIN names the built program";
     if (bin == nullptr) return {"", -1};
+#ifdef _WIN32
+    // cmd.exe quotes with double quotes (and takes off the first and the
+    // last of the whole line), gives the exit code as it is, and the
+    // console's lines end with CR LF.
+    std::string command = "\"\"" + std::string(bin) + "\" " + args + redirect + "\"";
+    for (char& c : command)
+      if (c == '\'') c = '"';
+    FILE* pipe = _popen(command.c_str(), "rb");
+#else
     std::string command = std::string("'") + bin + "' " + args + redirect;
     FILE* pipe = popen(command.c_str(), "r");
+#endif
     std::string out;
     char buffer[4096];
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+#ifdef _WIN32
+    std::erase(out, '\r');
+    return {out, _pclose(pipe)};
+#else
     int status = pclose(pipe);
     return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+#endif
   }
 };
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Runs one end-to-end case of tests/golden:
+#   run_golden.sh <program> <case folder> [emulator]
 #   input/       copied into a fresh directory, which is current for the run
 #   setup.sh     optional, run there first (directories, modes, scripts)
 #   args         optional, one argument per line
@@ -15,9 +16,22 @@
 # 2026-12-18, day 352. A run that takes longer than GOLDEN_TIMEOUT seconds
 # (default 60) is killed and fails: a hang is a fault like any other.
 # UPDATE_GOLDEN=1 writes the results into expected/.
+#
+# With an emulator (tests/wine_run.sh for the Windows program) the program
+# runs through it, and files of expected-windows/ (same layout as expected/)
+# stand in for those of expected/ where Windows really differs: the
+# directory separator in messages, the interpreter's "/C" in the command
+# log. The interpreter_log.sh of a case's COMSPEC is then the Windows
+# program $GOLDEN_INTERPRETER names, and the run directory also reads @DIR@
+# in its Windows spelling (Z:\tmp\...). UPDATE_GOLDEN=1 then writes the
+# files that differ from expected/ into expected-windows/. The Wine
+# session's wineserver must be running already (tests/wine_session.sh starts
+# it): one that a case started would keep the case's pinned clock, and every
+# wait of a Windows program with a timeout would end at once.
 set -u
 bin=$(realpath "$1")
 case_dir=$(realpath "$2")
+emulator=${3:+$(realpath "$3")}
 work=$(mktemp -d "${TMPDIR:-/tmp}/listward-golden.XXXXXX")
 dir="$work/dir"
 mkdir -p "$dir"
@@ -36,6 +50,25 @@ envs=()
 if [ -f "$case_dir/env" ]; then
   while IFS= read -r e || [ -n "$e" ]; do [ -n "$e" ] && envs+=("$(printf '%s' "$e" | subst)"); done < "$case_dir/env"
 fi
+run=("$bin" "${args[@]}")
+expected_own=
+if [ -n "$emulator" ]; then
+  # A case of Windows alone has only its own expected/.
+  [ -f "$case_dir/windows_only" ] || expected_own="$case_dir/expected-windows"
+  winpath() { echo "Z:${1//\//\\}"; }
+  for i in "${!envs[@]}"; do
+    case ${envs[$i]} in
+      COMSPEC=*)
+        # Wine puts the COMSPEC of its registry over the one it inherits;
+        # cmd.exe sets the case's for the program it starts.
+        comspec=${envs[$i]#COMSPEC=}
+        [[ $comspec = */interpreter_log.sh ]] && comspec=${GOLDEN_INTERPRETER:?names interpreter_log.exe}
+        unset "envs[$i]"
+        run=(cmd /C "set COMSPEC=$(winpath "$comspec")&& $(winpath "$bin") ${args[*]}")
+        ;;
+    esac
+  done
+fi
 
 # libfaketime is preloaded directly: the faketime wrapper keeps shared
 # memory files named by process id in /dev/shm, and one left behind by a
@@ -50,11 +83,12 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0"
 # the preload: a stopped clock would stop its timer.
 (cd "$dir" && timeout -k 5 "${GOLDEN_TIMEOUT:-60}" \
    env "${envs[@]}" LD_PRELOAD="$faketime_lib" FAKETIME='2026-12-16 12:00:00' NO_FAKE_STAT=1 \
-   "$bin" "${args[@]}" > "$work/stdout.raw" 2> "$work/stderr.raw")
+   $emulator "${run[@]}" > "$work/stdout.raw" 2> "$work/stderr.raw")
 code=$?
 [ $code = 124 ] && echo "timed out after ${GOLDEN_TIMEOUT:-60} seconds"
-sed "s#$dir#@DIR@#g" "$work/stdout.raw" > "$work/stdout.txt"
-sed "s#$dir#@DIR@#g" "$work/stderr.raw" > "$work/stderr.txt"
+windir="Z:${dir//\//\\\\}"
+sed -e "s#$dir#@DIR@#g" -e "s#$windir#@DIR@#g" "$work/stdout.raw" > "$work/stdout.txt"
+sed -e "s#$dir#@DIR@#g" -e "s#$windir#@DIR@#g" "$work/stderr.raw" > "$work/stderr.txt"
 
 # CRC-16/XMODEM of everything after the first line, bit by bit: an
 # independent check of the CRC the program writes into the header.
@@ -80,7 +114,23 @@ if [ -f "$case_dir/crc_checked" ]; then
 fi
 
 expected="$case_dir/expected"
-if [ "${UPDATE_GOLDEN:-}" = 1 ]; then
+if [ "${UPDATE_GOLDEN:-}" = 1 ] && [ -n "$expected_own" ]; then
+  # Only what differs from the common expectation.
+  rm -rf "$expected_own"
+  own() { mkdir -p "$(dirname "$expected_own/$2")"; cp "$1" "$expected_own/$2"; }
+  for f in stdout.txt stderr.txt; do
+    if [ -s "$work/$f" ] || [ -f "$expected/$f" ]; then
+      cmp -s "$work/$f" "$expected/$f" || own "$work/$f" "$f"
+    fi
+  done
+  [ "$code" = "$(cat "$expected/exit_code")" ] || { mkdir -p "$expected_own"; echo "$code" > "$expected_own/exit_code"; }
+  (cd "$dir" && find . -type f) | while IFS= read -r f; do
+    cmp -s "$dir/$f" "$expected/files/$f" || own "$dir/$f" "files/$f"
+  done
+  rm -rf "$work"
+  echo "updated $expected_own"
+  exit $crc_fail
+elif [ "${UPDATE_GOLDEN:-}" = 1 ]; then
   rm -rf "$expected"
   mkdir -p "$expected/files"
   cp "$work/stdout.txt" "$expected/stdout.txt"
@@ -94,29 +144,34 @@ if [ "${UPDATE_GOLDEN:-}" = 1 ]; then
   exit $crc_fail
 fi
 
+# The expected form of a file: this platform's own where it has one.
+want() {
+  if [ -n "$expected_own" ] && [ -e "$expected_own/$1" ]; then echo "$expected_own/$1"
+  else echo "$expected/$1"; fi
+}
 fail=$crc_fail
-if ! diff -u "$expected/stdout.txt" "$work/stdout.txt"; then echo "stdout differs"; fail=1; fi
-if [ -f "$expected/stderr.txt" ]; then
-  diff -u "$expected/stderr.txt" "$work/stderr.txt" || { echo "stderr differs"; fail=1; }
+if ! diff -u "$(want stdout.txt)" "$work/stdout.txt"; then echo "stdout differs"; fail=1; fi
+if [ -f "$(want stderr.txt)" ]; then
+  diff -u "$(want stderr.txt)" "$work/stderr.txt" || { echo "stderr differs"; fail=1; }
 elif [ -s "$work/stderr.txt" ]; then
   echo "unexpected stderr:"; cat "$work/stderr.txt"; fail=1
 fi
-want_code=$(cat "$expected/exit_code")
+want_code=$(cat "$(want exit_code)")
 [ "$code" = "$want_code" ] || { echo "exit code $code, expected $want_code"; fail=1; }
 
 # Regular files by name, links by name and target: a link that became a
 # file, or a file a link, shows here.
 listing() { (cd "$1" 2>/dev/null && find . \( -type f -printf '%p\n' \) -o \( -type l -printf '%p -> %l\n' \) | sort); }
-want_files=$(listing "$expected/files")
+want_files=$( (listing "$expected/files"; [ -n "$expected_own" ] && listing "$expected_own/files") | sort -u)
 got_files=$(listing "$dir")
 if [ "$want_files" != "$got_files" ]; then
   echo "files differ:"; diff <(echo "$want_files") <(echo "$got_files"); fail=1
 fi
 while IFS= read -r f; do
   [ -z "$f" ] && continue
-  if [ -f "$dir/$f" ] && ! cmp -s "$expected/files/$f" "$dir/$f"; then
+  if [ -f "$dir/$f" ] && ! cmp -s "$(want "files/$f")" "$dir/$f"; then
     echo "content of $f differs:"
-    diff <(od -c "$expected/files/$f") <(od -c "$dir/$f") | head -20
+    diff <(od -c "$(want "files/$f")") <(od -c "$dir/$f") | head -20
     fail=1
   fi
 done <<< "$want_files"

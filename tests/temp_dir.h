@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -17,14 +19,20 @@ class TempDirTest : public ::testing::Test {
   void SetUp() override {
     old_ = std::filesystem::current_path();
     std::string templ = (std::filesystem::temp_directory_path() / "listward-test.XXXXXX").string();
+#ifdef _WIN32
+    // No mkdtemp: the name is made unique, create_directory keeps it ours.
+    ASSERT_EQ(0, _mktemp_s(templ.data(), templ.size() + 1));
+    ASSERT_TRUE(std::filesystem::create_directory(templ));
+#else
     ASSERT_NE(nullptr, mkdtemp(templ.data()));
+#endif
     dir_ = templ;
     std::filesystem::current_path(dir_);
   }
   void TearDown() override {
     std::filesystem::current_path(old_);
     if (HasFailure()) {
-      std::printf("test files kept in %s\n", dir_.c_str());
+      std::printf("test files kept in %s\n", dir_.string().c_str());
     } else {
       std::filesystem::remove_all(dir_);
     }

@@ -3,7 +3,9 @@
 // replaced, and a line that draws no message comes out as it went in, apart
 // from the few repairs that are made without one.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <cstdint>
 #include <cstdio>
@@ -160,12 +162,22 @@ class WholeListsTest : public TempDirTest {
     const char* bin = std::getenv("LISTWARD_BIN");
     EXPECT_NE(nullptr, bin) << "LISTWARD_BIN names the built program";
     if (bin == nullptr) return {"", -1};
+#ifdef _WIN32
+    // Through cmd.exe, which quotes with double quotes and gives the exit
+    // code as it is.
+    FILE* pipe = _popen(("\"" + std::string(bin) + "\" 2>&1").c_str(), "rb");
+#else
     FILE* pipe = popen((std::string("'") + bin + "' 2>&1").c_str(), "r");
+#endif
     std::string out;
     char buffer[4096];
     while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+#ifdef _WIN32
+    return {out, _pclose(pipe)};
+#else
     int status = pclose(pipe);
     return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+#endif
   }
 };
 

@@ -119,6 +119,7 @@ std::int32_t Rename(std::string_view from, std::string_view to);
 // gives its missing target. Links in the directory part stay as written:
 // they do not change the directory that holds the file. kFilenameTooLong
 // when the result does not fit, kCantResolveName for a loop of links.
+// Windows gives the path as it is.
 std::int32_t ResolveLinks(std::string_view path, Str255& resolved);
 
 // Writes at an offset, leaving the file position as it was (used to put a
@@ -129,6 +130,7 @@ std::int32_t WriteAt(FileHandle file, std::int64_t offset, const char* data, std
 std::int32_t SyncFile(FileHandle file);
 // Gives file the permission bits of info, and its owner and group where the
 // system allows it (a refused change of owner or group is not an error).
+// Windows has neither to give: there this and DefaultAccess do nothing.
 std::int32_t CopyAccess(FileHandle file, const FileInfo& info);
 // Gives file the permissions of a newly created file (0666 less the umask).
 std::int32_t DefaultAccess(FileHandle file);
@@ -159,12 +161,18 @@ void ForgetTemp(std::string_view path);
 // step; forgets from as a temporary file; then flushes the directory that
 // holds to, so that the new name survives a power cut. A failed rename
 // leaves both files as they were and from still remembered. A file system
-// that cannot flush a directory is taken as having done it.
+// that cannot flush a directory is taken as having done it. Windows cannot
+// replace a file that is open: there this process's own handles of to are
+// closed first (reading them fails afterwards; their locks stay until they
+// are closed).
 std::int32_t ReplaceFile(std::string_view from, std::string_view to);
 
 // Exclusive advisory lock on an open file, shared with every process that
 // locks the same file this way. Waits up to timeoutSeconds (0: one try),
-// then gives kSharingViolation. Released when the file is closed.
+// then gives kSharingViolation. Released when the file is closed. Windows
+// locks the file's full path, and closes the handle while it waits (so the
+// holder can replace the file) and opens the path again after: the handle
+// may then be another file than before, or invalid if none is left.
 std::int32_t LockFile(FileHandle file, int timeoutSeconds);
 // Opens directory dir ("." or empty for the current one) and locks it as
 // LockFile does; held gets the handle, which stays open and locked until it
@@ -196,7 +204,7 @@ char DirSeparator();
 // none) for regular files whose name matches the last part, "*" and "?"
 // matching without regard to a-z case. Never found: symbolic links (an
 // archive can plant a link to any file), hidden files (a name beginning with
-// "." on POSIX), the name "NLSEGtmp.$$$" (an older version's temporary file,
+// "."; on Windows also hidden and system files), the name "NLSEGtmp.$$$" (an older version's temporary file,
 // possibly the only copy of a segment), directories and other non-regular
 // files, names that also match the non-empty mask exclude, and files that
 // are the same file as one of skip[0..skipCount). Matches are ordered by
@@ -225,7 +233,8 @@ std::int32_t FindIgnoringCase(std::string_view path, Str255& found);
 Str255 GetEnv(std::string_view name);
 
 // Runs command through the interpreter (POSIX: "<interpreter> -c <command>",
-// /bin/sh when interpreter is empty; Windows: "<interpreter> /C <command>"),
+// /bin/sh when interpreter is empty; Windows: "\"<interpreter>\" /C <command>",
+// cmd.exe when interpreter is empty),
 // sharing the console, environment and current directory, and waits for it.
 // Returns 0 when it could be started, with its exit status in status (a
 // command killed by a signal gives 128 + the signal), else the error number.

@@ -1,8 +1,12 @@
 #include "platform/platform.h"
 
+#include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#undef ReplaceFile  // the interface has its own
+#else
 #include <errno.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -10,6 +14,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <functional>
@@ -22,6 +27,18 @@
 
 class PlatformTest : public TempDirTest {
  protected:
+#ifdef _WIN32
+  // Last-write time, to the 100 nanoseconds the system keeps.
+  void SetTime(const std::string& name, std::int64_t seconds, long nanoseconds = 0) {
+    std::int64_t ticks = seconds * 10000000 + nanoseconds / 100 + 116444736000000000LL;
+    FILETIME t = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    HANDLE h = CreateFileA(name.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h) << name;
+    EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &t)) << name;
+    CloseHandle(h);
+  }
+#else
   // Modification time of the entry itself (a link, not its target).
   void SetTime(const std::string& name, std::int64_t seconds, long nanoseconds = 0) {
     struct timespec times[2] = {{static_cast<time_t>(seconds), nanoseconds},
@@ -32,6 +49,7 @@ class PlatformTest : public TempDirTest {
     std::filesystem::create_directories((Dir() / name).parent_path());
     ASSERT_EQ(0, symlink(target.c_str(), name.c_str())) << name;
   }
+#endif
   platform::FileInfo Stat(const std::string& name) {
     platform::FileInfo info;
     EXPECT_EQ(0, platform::StatPath(name, info)) << name;
@@ -60,6 +78,7 @@ TEST_F(PlatformTest, RenameReplacesAndMovesIntoOtherDirectories) {
   EXPECT_EQ(5, platform::Rename("sub", "x"));  // directories are not files
 }
 
+#ifndef _WIN32
 TEST_F(PlatformTest, RenameAcrossFileSystemsCopiesThenRemoves) {
   // /dev/shm is a tmpfs on most Linux machines, so rename(2) fails there
   // with EXDEV and the copy path runs.
@@ -75,6 +94,8 @@ TEST_F(PlatformTest, RenameAcrossFileSystemsCopiesThenRemoves) {
   EXPECT_EQ(bytes, Read("back.txt"));
   EXPECT_FALSE(std::filesystem::exists(other));
 }
+
+#endif
 
 TEST_F(PlatformTest, EraseAndCurrentDirectory) {
   Write("x", "");
@@ -93,7 +114,7 @@ TEST_F(PlatformTest, EraseAndCurrentDirectory) {
   EXPECT_EQ(3, platform::ChangeDir("sub/keep"));
   EXPECT_EQ(0, platform::ChangeDir("sub"));
   EXPECT_EQ(0, platform::GetCurrentDir(now));
-  EXPECT_EQ(std::string(start.View()) + "/sub", now.View());
+  EXPECT_EQ(std::string(start.View()) + platform::DirSeparator() + "sub", now.View());
   EXPECT_EQ(0, platform::ChangeDir(start));
 }
 
@@ -123,6 +144,10 @@ TEST_F(PlatformTest, FindLastFileOrdersByNameAndSkipsHiddenAndDirectories) {
 }
 
 TEST(PlatformEnv, NameWithoutRegardToCase) {
+#ifdef _WIN32
+  auto setenv = [](const char* name, const char* value, int) { _putenv_s(name, value); };
+  auto unsetenv = [](const char* name) { _putenv_s(name, ""); };
+#endif
   setenv("ListWard_Test_Var", "value", 1);
   EXPECT_EQ("value", platform::GetEnv("LISTWARD_TEST_VAR").View());
   EXPECT_EQ("value", platform::GetEnv("listward_test_var").View());
@@ -131,6 +156,7 @@ TEST(PlatformEnv, NameWithoutRegardToCase) {
   EXPECT_EQ("", platform::GetEnv("LISTWARD_TEST_VAR").View());
 }
 
+#ifndef _WIN32
 TEST_F(PlatformTest, RunCommandThroughTheInterpreter) {
   std::int32_t status = -1;
   EXPECT_EQ(0, platform::RunCommand("", "echo hi > out.txt; exit 3", status));
@@ -307,10 +333,12 @@ TEST_F(PlatformTest, ResolveLinksFollowsChainsFromTheLinksDirectory) {
   }
 }
 
+#endif
+
 TEST_F(PlatformTest, CreateTempMakesNewHiddenFilesBesideTheTarget) {
   Write("in/keep", "");
   std::set<std::string> names;
-  const std::regex kForm(R"((in/)?\.NET999\.118\.lw-[A-Za-z0-9]{6})");
+  const std::regex kForm(R"((in[/\\])?\.NET999\.118\.lw-[A-Za-z0-9]{6})");
   for (const char* dir : {"", "in", "in/"}) {
     for (int i = 0; i < 20; ++i) {
       platform::FileHandle file;
@@ -319,11 +347,14 @@ TEST_F(PlatformTest, CreateTempMakesNewHiddenFilesBesideTheTarget) {
       std::string name(path.View());
       SCOPED_TRACE(name);
       EXPECT_TRUE(std::regex_match(name, kForm));
-      EXPECT_EQ(std::string(dir).empty(), name.find('/') == std::string::npos);
+      EXPECT_EQ(std::string(dir).empty(), name.find(platform::DirSeparator()) == std::string::npos &&
+                                              name.find('/') == std::string::npos);
       EXPECT_TRUE(names.insert(name).second);
       platform::FileInfo info;
       ASSERT_EQ(0, platform::StatFile(file, info));
+#ifndef _WIN32
       EXPECT_EQ(0600u, info.permissions);
+#endif
       EXPECT_EQ(0, info.size);
       EXPECT_EQ(0, platform::Write(file, "x", 1));
       platform::Close(file);
@@ -382,24 +413,34 @@ TEST_F(PlatformTest, RemoveStaleTempsTakesOnlyItsOwnPattern) {
   const char* kStale[] = {"in/.NET999.118.lw-Ab12Cd", "in/.NET999.118.lw-x"};
   const char* kKept[] = {"in/.NET999.119.lw-Ab12Cd", "in/NET999.118.lw-Ab12Cd",
                          "in/.NET999.118.lw", "in/.NET999.1180.lw-Ab12Cd",
-                         "in/.net999.118.lw-Ab12Cd", "in/NET999.118", "in/keep"};
+#ifndef _WIN32  // one name with the stale one where case does not count
+                         "in/.net999.118.lw-Ab12Cd",
+#endif
+                         "in/NET999.118", "in/keep"};
   for (const char* n : kStale) Write(n, "old");
   for (const char* n : kKept) Write(n, "keep");
   Write("in/.NET999.118.lw-dir/inner", "keep");
+#ifndef _WIN32
   Link("gone", "in/.NET999.118.lw-dangling");
   Link("keep", "in/.NET999.118.lw-live");  // only a dangling link is litter
   ASSERT_EQ(0, mkfifo("in/.NET999.118.lw-fifo", 0600));
+  const int kRemoved = 3;
+#else
+  const int kRemoved = 2;
+#endif
   platform::FileHandle own;
   Str255 ownPath;
   ASSERT_EQ(0, platform::CreateTemp("in", "NET999.118", own, ownPath));
 
-  EXPECT_EQ(3, platform::RemoveStaleTemps("in", "NET999.118"));
+  EXPECT_EQ(kRemoved, platform::RemoveStaleTemps("in", "NET999.118"));
   for (const char* n : kStale) EXPECT_FALSE(Exists(n)) << n;
   for (const char* n : kKept) EXPECT_EQ("keep", Read(n)) << n;
   EXPECT_EQ("keep", Read("in/.NET999.118.lw-dir/inner"));
+#ifndef _WIN32
   EXPECT_FALSE(std::filesystem::is_symlink(Dir() / "in/.NET999.118.lw-dangling"));
   EXPECT_TRUE(std::filesystem::is_symlink(Dir() / "in/.NET999.118.lw-live"));
   EXPECT_TRUE(Exists("in/.NET999.118.lw-fifo"));
+#endif
   EXPECT_TRUE(Exists(std::string(ownPath.View())));
 
   ASSERT_EQ(0, platform::ChangeDir("in"));
@@ -422,11 +463,16 @@ TEST_F(PlatformTest, WriteAtFillsInEarlierBytesAndKeepsThePosition) {
   EXPECT_EQ(";A header : 12345\r\nentry\r\n", Read("seg"));
 
   ASSERT_EQ(0, platform::OpenRead("seg", file));
+#ifdef _WIN32
+  EXPECT_EQ(5, platform::WriteAt(file, 0, "x", 1));  // opened for reading only
+#else
   EXPECT_EQ(6, platform::WriteAt(file, 0, "x", 1));  // opened for reading only
+#endif
   platform::Close(file);
   EXPECT_EQ(6, platform::SyncFile(platform::kNoFile));
 }
 
+#ifndef _WIN32
 TEST_F(PlatformTest, CopyAccessAndDefaultAccessSetTheModeBits) {
   Write("old", "");
   chmod("old", 0640);
@@ -459,6 +505,7 @@ TEST_F(PlatformTest, CopyAccessAndDefaultAccessSetTheModeBits) {
   umask(saved);
   platform::DiscardTemp(file, path);
 }
+#endif
 
 TEST_F(PlatformTest, ReplaceFilePutsTheNewFileInPlaceInOneStep) {
   Write("in/seg", "old content");
@@ -476,12 +523,17 @@ TEST_F(PlatformTest, ReplaceFilePutsTheNewFileInPlaceInOneStep) {
   EXPECT_EQ("new content", Read("in/seg"));
   EXPECT_TRUE(platform::SameFile(temp, Stat("in/seg")));  // renamed, not copied
   EXPECT_FALSE(Exists(std::string(path.View())));
-  // The old file was never written to: whoever had it open reads it whole.
   char buffer[32];
   std::size_t got = 0;
+#ifdef _WIN32
+  // An open file cannot be replaced: the process's own reader let go of it.
+  EXPECT_EQ(6, platform::Read(reader, buffer, sizeof buffer, got));
+#else
+  // The old file was never written to: whoever had it open reads it whole.
   EXPECT_EQ(0, platform::Read(reader, buffer, sizeof buffer, got));
   EXPECT_EQ("old content", std::string(buffer, got));
-  platform::Close(reader);
+#endif
+  EXPECT_EQ(0, platform::Close(reader));
 
   // A failed rename leaves both as they were.
   ASSERT_EQ(0, platform::CreateTemp("in", "sub", file, path));
@@ -494,6 +546,7 @@ TEST_F(PlatformTest, ReplaceFilePutsTheNewFileInPlaceInOneStep) {
   EXPECT_EQ("new content", Read("in/seg"));
 }
 
+#ifndef _WIN32
 // The signal handlers change the process for good: each case runs in a
 // child (a death test) that sends the signal to itself.
 class PlatformSignalDeathTest : public PlatformTest {};
@@ -677,6 +730,7 @@ TEST_F(PlatformTest, LocksExcludeOtherProcessesUntilReleased) {
   EXPECT_EQ(0, platform::LockDirectory("", 0, held));
   platform::Close(held);
 }
+#endif
 
 TEST_F(PlatformTest, FindLastFileTakesTheNewestRegularFile) {
   struct File { const char* name; std::int64_t seconds; long nanoseconds; };
@@ -694,10 +748,14 @@ TEST_F(PlatformTest, FindLastFileTakesTheNewestRegularFile) {
     Write(f.name, "");
     SetTime(f.name, f.seconds, f.nanoseconds);
   }
+#ifdef _WIN32
+  ASSERT_TRUE(CreateHardLinkA("report", "in\\NET999.004", nullptr));
+#else
   // A link an archive could plant, newer than anything.
   Link("../secret/passwd", "in/NET999.LNK");
   SetTime("in/NET999.LNK", 9000);
   ASSERT_EQ(0, link("in/NET999.004", "report"));  // the same file by another name
+#endif
 
   struct Case {
     const char* pattern;
@@ -731,6 +789,7 @@ TEST_F(PlatformTest, FindLastFileTakesTheNewestRegularFile) {
   }
 }
 
+#ifndef _WIN32
 TEST_F(PlatformTest, FindIgnoringCaseTakesTheNewestFileOfAnyCase) {
   struct File { const char* name; std::int64_t seconds; };
   const File kFiles[] = {
@@ -777,3 +836,5 @@ TEST_F(PlatformTest, FindIgnoringCaseTakesTheNewestFileOfAnyCase) {
     }
   }
 }
+#endif
+

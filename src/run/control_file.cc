@@ -65,7 +65,8 @@ void ReadControlFile() {
     else if (keyword == "UNCOMPRESS") s.Uncompress = value;
     else if (!keyword.Empty()) UnknownKeyword(word, at);
   }
-  if (!s.Inbound.Empty() && s.Inbound.Last() != platform::DirSeparator())
+  // "/" ends a directory on Windows too.
+  if (!s.Inbound.Empty() && s.Inbound.Last() != '/' && s.Inbound.Last() != platform::DirSeparator())
     s.Inbound += platform::DirSeparator();
   MustClose(file);
 }

@@ -54,7 +54,7 @@ TEST_F(ControlFileTest, KeywordsAndValues) {
   EXPECT_EQ(2, s.Zone);
   EXPECT_EQ(450, s.Net);
   EXPECT_FALSE(s.Touch);
-  EXPECT_EQ("/fido/in/", s.Inbound.View());
+  EXPECT_EQ(std::string("/fido/in") + platform::DirSeparator(), s.Inbound.View());
   EXPECT_EQ("SEND %NODE% %FILE%", s.Notify.View());
   EXPECT_EQ("echo\tok\t", s.NoErr.View());
   EXPECT_EQ("out", s.NotifyPath.View());

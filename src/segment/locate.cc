@@ -87,7 +87,9 @@ void FindOwnFiles(const TRunSettings& settings, TOwnFiles& own) {
 
 Str255 AddBackslash(std::string_view path) {
   Str255 out(path);
-  if (!out.Empty() && out.Last() != platform::DirSeparator()) out += platform::DirSeparator();
+  // "/" ends a directory on Windows too.
+  if (!out.Empty() && out.Last() != '/' && out.Last() != platform::DirSeparator())
+    out += platform::DirSeparator();
   return out;
 }
 

@@ -61,7 +61,8 @@ struct TReplacement {
 };
 
 void SplitPath(std::string_view path, std::string_view& dir, std::string_view& base) {
-  std::size_t slash = path.rfind(platform::DirSeparator());
+  // "/" separates directories on Windows too.
+  std::size_t slash = path.find_last_of(platform::DirSeparator() == '/' ? "/" : "/\\");
   dir = slash == std::string_view::npos ? std::string_view()
         : slash == 0                    ? path.substr(0, 1)
                                         : path.substr(0, slash);
@@ -269,7 +270,7 @@ bool ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
   state.Findings = &findings;
 
   CopyComment(settings.CmtFile, report.file);
-  ConsoleText("\n");
+  ConsoleLine("");
   ConsoleLine({"# Processing file ", path});
   MustWriteText(report.file, "\n");
   MustWriteLine(report.file, {" Processing file ", path});

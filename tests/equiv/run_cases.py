@@ -301,7 +301,8 @@ def main():
     if o.golden:
         for name in sorted(os.listdir(o.golden)):
             folder = os.path.realpath(os.path.join(o.golden, name))
-            if os.path.isdir(folder):
+            # A case of the Windows program alone means nothing here.
+            if os.path.isdir(folder) and not os.path.exists(os.path.join(folder, "windows_only")):
                 cases.append(Case("golden", name, folder))
     n_golden = len(cases) - n_generated
 
