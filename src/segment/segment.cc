@@ -270,7 +270,8 @@ bool ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
   state.Findings = &findings;
 
   CopyComment(settings.CmtFile, report.file);
-  ConsoleLine("");
+  // A line feed alone, without CR on Windows too, as in the report.
+  ConsoleText("\n");
   ConsoleLine({"# Processing file ", path});
   MustWriteText(report.file, "\n");
   MustWriteLine(report.file, {" Processing file ", path});
