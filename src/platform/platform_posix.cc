@@ -150,39 +150,6 @@ std::int32_t MoveByCopy(const char* from, const char* to) {
   return 0;
 }
 
-bool MatchName(const char* name, const char* pattern) {
-  // Iterative "*" matching with one back-track point; letters a-z match
-  // without regard to case, as on the file systems the names come from.
-  const char* star = nullptr;
-  const char* resume = nullptr;
-  while (*name) {
-    if (*pattern == '*') {
-      star = pattern++;
-      resume = name;
-    } else if (*pattern == '?' || (*pattern && UpChar(*pattern) == UpChar(*name))) {
-      ++pattern;
-      ++name;
-    } else if (star) {
-      pattern = star + 1;
-      name = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (*pattern == '*') ++pattern;
-  return *pattern == '\0';
-}
-
-int CompareNames(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    unsigned char ca = static_cast<unsigned char>(UpChar(*a));
-    unsigned char cb = static_cast<unsigned char>(UpChar(*b));
-    if (ca != cb) return ca < cb ? -1 : 1;
-    if (ca == 0) break;
-  }
-  return std::strcmp(a, b);
-}
-
 void FillInfo(const struct stat& st, FileInfo& info) {
   info.device = static_cast<std::uint64_t>(st.st_dev);
   info.inode = static_cast<std::uint64_t>(st.st_ino);
@@ -209,7 +176,7 @@ struct NewestFile {
     bool later = !found || t.tv_sec > mtime.tv_sec ||
                  (t.tv_sec == mtime.tv_sec &&
                   (t.tv_nsec > mtime.tv_nsec ||
-                   (t.tv_nsec == mtime.tv_nsec && CompareNames(n, name) > 0)));
+                   (t.tv_nsec == mtime.tv_nsec && CompareFileNames(n, name) > 0)));
     if (!later) return;
     std::snprintf(name, sizeof name, "%s", n);
     mtime = t;
@@ -790,8 +757,8 @@ std::int32_t FindLastFile(std::string_view pattern, Str255& name,
     const char* n = entry->d_name;
     if (n[0] == '.' || std::strlen(n) > Str255::kCapacity) continue;
     if (std::strcmp(n, "NLSEGtmp.$$$") == 0) continue;
-    if (!MatchName(n, mask.text)) continue;
-    if (excluded.text[0] != '\0' && MatchName(n, excluded.text)) continue;
+    if (!MatchesWildcards(n, mask.text)) continue;
+    if (excluded.text[0] != '\0' && MatchesWildcards(n, excluded.text)) continue;
     std::snprintf(full, sizeof full, "%s/%s", split.dir.text, n);
     struct stat st;
     if (lstat(full, &st) != 0 || !S_ISREG(st.st_mode)) continue;

@@ -178,41 +178,6 @@ HANDLE OpenEntry(const char* path, bool followLinks) {
                      OPEN_EXISTING, flags, nullptr);
 }
 
-bool MatchName(const char* name, const char* pattern) {
-  // Iterative "*" matching with one back-track point; letters a-z match
-  // without regard to case. The system's own wildcards are not used: they
-  // also match the short 8.3 aliases and treat "?" and "*.*" their own way,
-  // so the same pattern would take another file than on POSIX.
-  const char* star = nullptr;
-  const char* resume = nullptr;
-  while (*name) {
-    if (*pattern == '*') {
-      star = pattern++;
-      resume = name;
-    } else if (*pattern == '?' || (*pattern && UpChar(*pattern) == UpChar(*name))) {
-      ++pattern;
-      ++name;
-    } else if (star) {
-      pattern = star + 1;
-      name = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (*pattern == '*') ++pattern;
-  return *pattern == '\0';
-}
-
-int CompareNames(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    unsigned char ca = static_cast<unsigned char>(UpChar(*a));
-    unsigned char cb = static_cast<unsigned char>(UpChar(*b));
-    if (ca != cb) return ca < cb ? -1 : 1;
-    if (ca == 0) break;
-  }
-  return std::strcmp(a, b);
-}
-
 // The newest file of a directory search so far: a later last-write time
 // wins, equal times the later name.
 struct NewestFile {
@@ -222,7 +187,7 @@ struct NewestFile {
 
   void Offer(const char* n, const FILETIME& written) {
     std::int64_t t = Ticks(written);
-    bool later = !found || t > time || (t == time && CompareNames(n, name) > 0);
+    bool later = !found || t > time || (t == time && CompareFileNames(n, name) > 0);
     if (!later) return;
     std::snprintf(name, sizeof name, "%s", n);
     time = t;
@@ -823,8 +788,11 @@ std::int32_t FindLastFile(std::string_view pattern, Str255& name, std::string_vi
     // A dot name is hidden on POSIX and is what CreateTemp makes here.
     if (!PlainFile(data) || n[0] == '.' || std::strlen(n) > Str255::kCapacity) return;
     if (std::strcmp(n, "NLSEGtmp.$$$") == 0) return;
-    if (!MatchName(n, mask)) return;
-    if (excluded[0] != '\0' && MatchName(n, excluded)) return;
+    // Matched here, not by the system: its wildcards also match the short
+    // 8.3 aliases and treat "?" and "*.*" their own way, so the same
+    // pattern would take another file than on POSIX.
+    if (!MatchesWildcards(n, mask)) return;
+    if (excluded[0] != '\0' && MatchesWildcards(n, excluded)) return;
     if (skipCount > 0) {
       std::snprintf(full, sizeof full, "%.*s%s", static_cast<int>(dirLength), pattern.data(), n);
       FileInfo info;

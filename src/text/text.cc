@@ -104,3 +104,35 @@ Str255 TrimSpaces(std::string_view s) {
   while (end > begin && s[end - 1] == ' ') --end;
   return Str255(s.substr(begin, end - begin));
 }
+
+bool MatchesWildcards(const char* name, const char* pattern) {
+  // Iterative "*" matching with one back-track point.
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*name) {
+    if (*pattern == '*') {
+      star = pattern++;
+      resume = name;
+    } else if (*pattern == '?' || (*pattern && UpChar(*pattern) == UpChar(*name))) {
+      ++pattern;
+      ++name;
+    } else if (star) {
+      pattern = star + 1;
+      name = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*pattern == '*') ++pattern;
+  return *pattern == '\0';
+}
+
+int CompareFileNames(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    unsigned char ca = static_cast<unsigned char>(UpChar(*a));
+    unsigned char cb = static_cast<unsigned char>(UpChar(*b));
+    if (ca != cb) return ca < cb ? -1 : 1;
+    if (ca == 0) break;
+  }
+  return std::strcmp(a, b);
+}

@@ -152,6 +152,15 @@ inline const char* FindByteBelow(const char* p, const char* end, unsigned char l
   return p;
 }
 
+// Whether a file name matches a pattern with "*" (any run of characters)
+// and "?" (any one character), letters a-z without regard to case. Both
+// sides of the platform layer match directory entries with it, so a
+// pattern takes the same files on every system.
+bool MatchesWildcards(const char* name, const char* pattern);
+// Order of file names among files of the same time: a-z upper-cased, then
+// byte by byte. Negative, zero or positive as a sorts before, with or after b.
+int CompareFileNames(const char* a, const char* b);
+
 // Value of a text of the form: blanks, optional sign, then decimal digits or
 // "$" and hex digits, up to the end of the text. Anything else, and a value
 // outside 32 bits, gives 0.
