@@ -787,7 +787,9 @@ std::int32_t FindLastFile(std::string_view pattern, Str255& name, std::string_vi
     const char* n = data.cFileName;
     // A dot name is hidden on POSIX and is what CreateTemp makes here.
     if (!PlainFile(data) || n[0] == '.' || std::strlen(n) > Str255::kCapacity) return;
-    if (std::strcmp(n, "NLSEGtmp.$$$") == 0) return;
+    // Any case: the file system does not tell them apart, and a DOS program
+    // wrote the name in capitals.
+    if (EqualIgnoringCase(n, "NLSEGtmp.$$$")) return;
     // Matched here, not by the system: its wildcards also match the short
     // 8.3 aliases and treat "?" and "*.*" their own way, so the same
     // pattern would take another file than on POSIX.

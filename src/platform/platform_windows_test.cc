@@ -35,6 +35,7 @@ TEST_F(WindowsPlatformTest, FindLastFileSkipsHiddenAndSystemFilesAndMatchesAsOnP
       {"in/NET999.120", 1000, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE},
       {"in/NET999.HID", 9000, FILE_ATTRIBUTE_HIDDEN},
       {"in/NET999.SYS", 9000, FILE_ATTRIBUTE_SYSTEM},
+      {"in/NLSEGTMP.$$$", 9000, 0},  // an older version's temporary file, as DOS spells it
   };
   for (const File& f : kFiles) {
     Write(f.name, "");
@@ -50,6 +51,7 @@ TEST_F(WindowsPlatformTest, FindLastFileSkipsHiddenAndSystemFilesAndMatchesAsOnP
       {"in/NET999.1?", 2, ""},
       {"in/*.HID", 2, ""},
       {"in/*.SYS", 2, ""},
+      {"in/NLSEG*.*", 2, ""},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.pattern);
