@@ -234,7 +234,7 @@ Str255 GetEnv(std::string_view name);
 
 // Runs command through the interpreter (POSIX: "<interpreter> -c <command>",
 // /bin/sh when interpreter is empty; Windows: "\"<interpreter>\" /C <command>",
-// cmd.exe when interpreter is empty),
+// the system directory's cmd.exe when interpreter is empty),
 // sharing the console, environment and current directory, and waits for it.
 // Returns 0 when it could be started, with its exit status in status (a
 // command killed by a signal gives 128 + the signal), else the error number.

@@ -849,7 +849,19 @@ Str255 GetEnv(std::string_view name) {
 std::int32_t RunCommand(std::string_view interpreter, std::string_view command,
                         std::int32_t& status) {
   status = 0;
-  std::string_view shell = interpreter.empty() ? std::string_view("cmd.exe") : interpreter;
+  std::string_view shell = interpreter;
+  char system[MAX_PATH + 16];
+  if (shell.empty()) {
+    // By its full name: a bare "cmd.exe" is looked for in the program's and
+    // the current directory before the system's, where an unpacked archive
+    // could have put one.
+    UINT n = GetSystemDirectoryA(system, MAX_PATH);
+    if (n == 0) return LastError();
+    if (n >= MAX_PATH) return kFilenameTooLong;
+    std::strcat(system, "\\cmd.exe");
+    ToOem(system);  // the whole line is converted below
+    shell = system;
+  }
   char line[2048];
   int length = std::snprintf(line, sizeof line, "\"%.*s\" /C %.*s", static_cast<int>(shell.size()),
                              shell.data(), static_cast<int>(command.size()), command.data());

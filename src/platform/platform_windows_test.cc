@@ -133,6 +133,24 @@ TEST_F(WindowsPlatformTest, RunCommandThroughCmdExe) {
   EXPECT_EQ(2, platform::RunCommand("C:\\no-such-interpreter.exe", "exit 0", status));
 }
 
+// With COMSPEC unset the interpreter is the system's own cmd.exe, never a
+// cmd.exe that an archive or anyone else left in the current directory.
+TEST_F(WindowsPlatformTest, RunCommandWithoutInterpreterTakesTheSystemsCmdExe) {
+  char self[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+  ASSERT_TRUE(n > 0 && n < sizeof self);
+  std::string planted(self, n);
+  planted = planted.substr(0, planted.find_last_of('\\') + 1) + "interpreter_log.exe";
+  ASSERT_TRUE(CopyFileA(planted.c_str(), "cmd.exe", FALSE)) << planted;
+  std::string log = (Dir() / "planted.log").string();
+  SetEnvironmentVariableA("COMMAND_LOG", log.c_str());
+  std::int32_t status = -1;
+  EXPECT_EQ(0, platform::RunCommand("", "exit 4", status));
+  SetEnvironmentVariableA("COMMAND_LOG", nullptr);
+  EXPECT_EQ(4, status);
+  EXPECT_FALSE(Exists("planted.log"));
+}
+
 TEST_F(WindowsPlatformTest, LocksExcludeOtherHandlesUntilClosed) {
   Write("seg", "data");
   Write("work/keep", "");
