@@ -170,7 +170,8 @@ std::int32_t ReplaceFile(std::string_view from, std::string_view to);
 // Exclusive advisory lock on an open file, shared with every process that
 // locks the same file this way. Waits up to timeoutSeconds (0: one try),
 // then gives kSharingViolation. Released when the file is closed. Windows
-// locks the file's full path, and closes the handle while it waits (so the
+// locks the file's path as the system names the open file (one lock for
+// every spelling of the path), and closes the handle while it waits (so the
 // holder can replace the file) and opens the path again after: the handle
 // may then be another file than before, or invalid if none is left.
 std::int32_t LockFile(FileHandle file, int timeoutSeconds);

@@ -683,9 +683,14 @@ std::int32_t ReplaceFile(std::string_view from, std::string_view to) {
     if ((e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION) || attempt == 40)
       return static_cast<std::int32_t>(e);
     if (attempt == 0) {
+      // The file itself, by whatever name it was opened (a short name too).
+      FileInfo replaced, open;
+      bool known = StatPath(to, replaced) == 0;
       for (OpenFile& o : g_files)
-        if (o.used && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, o.path, -1, full, -1) ==
-                          CSTR_EQUAL)
+        if (o.used && (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, o.path, -1, full, -1) ==
+                           CSTR_EQUAL ||
+                       (known && InfoOf(o.handle, open) == 0 && open.regular &&
+                        SameFile(open, replaced))))
           LetGo(o);
     } else {
       Sleep(50);
@@ -697,8 +702,18 @@ std::int32_t LockFile(FileHandle file, int timeoutSeconds) {
   OpenFile* f = Record(file);
   if (f == nullptr || f->handle == INVALID_HANDLE_VALUE) return kInvalidHandle;
   if (f->lock != nullptr) return 0;
+  // The lock goes with the path the system itself gives the open file, so
+  // that a short name, a substituted drive or another case of a letter
+  // beyond a-z locks the same file as its long name does. The path, not the
+  // file index: a run that waited must be excluded from the file that
+  // replaced the one it waited for, as well.
+  char key[1024];
+  DWORD n = GetFinalPathNameByHandleA(f->handle, key, sizeof key,
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n == 0 || n >= sizeof key) std::snprintf(key, sizeof key, "%s", f->path);
+  CharUpperBuffA(key, static_cast<DWORD>(std::strlen(key)));
   char name[64];
-  LockName("file", f->path, name);
+  LockName("file", key, name);
   return TakeLock(*f, name, timeoutSeconds, true);
 }
 

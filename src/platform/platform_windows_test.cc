@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "temp_dir.h"
@@ -149,6 +150,35 @@ TEST_F(WindowsPlatformTest, RunCommandWithoutInterpreterTakesTheSystemsCmdExe) {
   SetEnvironmentVariableA("COMMAND_LOG", nullptr);
   EXPECT_EQ(4, status);
   EXPECT_FALSE(Exists("planted.log"));
+}
+
+// A file's lock, and the handles ReplaceFile lets go of, are the file's and
+// not its spelling's: its short name, or another case of a letter beyond
+// a-z, names the same file.
+TEST_F(WindowsPlatformTest, LockAndReplaceHoldForEverySpellingOfAName) {
+  Write("segmentfile.118", "old");
+  char alias[MAX_PATH];
+  DWORD n = GetShortPathNameA("segmentfile.118", alias, sizeof alias);
+  ASSERT_TRUE(n > 0 && n < sizeof alias);
+  struct Spelling { std::string name, other; };
+  std::vector<Spelling> spellings = {{"segmentfile.118", alias}};
+  if (GetOEMCP() == 437 && GetACP() == 1252) {
+    Write("seg\xE4.118", "old");                     // a-umlaut in code page 1252
+    spellings.push_back({"seg\x84.118", "SEG\x8E.118"});  // a- and A-umlaut in 437
+  }
+  for (const Spelling& s : spellings) {
+    SCOPED_TRACE(s.other);
+    ASSERT_NE(s.name, s.other);
+    platform::FileHandle held, waiting;
+    ASSERT_EQ(0, platform::OpenRead(s.other, held));
+    ASSERT_EQ(0, platform::OpenRead(s.name, waiting));
+    ASSERT_EQ(0, platform::LockFile(held, 0));
+    EXPECT_EQ(32, platform::LockFile(waiting, 0));
+    platform::Close(waiting);
+    Write("new", "new");
+    EXPECT_EQ(0, platform::ReplaceFile("new", s.name));
+    platform::Close(held);
+  }
 }
 
 TEST_F(WindowsPlatformTest, LocksExcludeOtherHandlesUntilClosed) {
