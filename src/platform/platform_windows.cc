@@ -291,11 +291,18 @@ void RemoveAllTempsLocked() {
 // shutting down stand in for SIGINT and SIGTERM: the temporary files go and
 // the run ends with the same codes as on POSIX. Without temporary files the
 // system's default action follows.
+//
+// The handler runs on a thread of its own while the main thread goes on,
+// possibly inside the C runtime's or the heap's locks. ExitProcess would run
+// the DLLs' detach code, which may wait for such a lock forever; like
+// _exit on POSIX, TerminateProcess ends the process without it.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   TempsLocked locked;
   if (g_tempCount == 0) return FALSE;
   RemoveAllTempsLocked();
-  ExitProcess(event == CTRL_C_EVENT ? 130 : 143);
+  UINT code = event == CTRL_C_EVENT ? 130 : 143;
+  TerminateProcess(GetCurrentProcess(), code);
+  ExitProcess(code);  // only if the system refused to end it
 }
 
 char RandomNameChar(unsigned value) {
