@@ -195,12 +195,22 @@ struct NewestFile {
   }
 };
 
+// Whether the system takes a name for a device wherever it stands: NUL.118
+// or COM1.A01 opens the device, not the file of that name that another
+// system (or an archive unpacked through "\\?\") left in the directory.
+bool DeviceName(const char* name) {
+  char full[MAX_PATH];
+  DWORD n = GetFullPathNameA(name, sizeof full, full, nullptr);
+  return n > 0 && n < sizeof full && std::strncmp(full, "\\\\.\\", 4) == 0;
+}
+
 // Only plain files are ever found: no directory, volume label, device,
-// link (an archive can plant one to any file), hidden or system file.
+// link (an archive can plant one to any file), hidden or system file, nor
+// a file whose name opens a device.
 bool PlainFile(const WIN32_FIND_DATAA& data) {
   const DWORD kNever = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                        FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
-  return (data.dwFileAttributes & kNever) == 0;
+  return (data.dwFileAttributes & kNever) == 0 && !DeviceName(data.cFileName);
 }
 
 // Lists the directory part of pattern (the current directory when it has

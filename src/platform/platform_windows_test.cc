@@ -25,6 +25,11 @@ class WindowsPlatformTest : public TempDirTest {
     EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &t)) << name;
     CloseHandle(h);
   }
+  // The name of a file in the test's directory taken literally, also where
+  // the system would take it for a device.
+  std::string Literal(const std::string& name) {
+    return "\\\\?\\" + (Dir() / name).make_preferred().string();
+  }
 };
 
 // The system's own wildcards would let "1??" and "1?" take NET999.1 too.
@@ -37,10 +42,15 @@ TEST_F(WindowsPlatformTest, FindLastFileSkipsHiddenAndSystemFilesAndMatchesAsOnP
       {"in/NET999.HID", 9000, FILE_ATTRIBUTE_HIDDEN},
       {"in/NET999.SYS", 9000, FILE_ATTRIBUTE_SYSTEM},
       {"in/NLSEGTMP.$$$", 9000, 0},  // an older version's temporary file, as DOS spells it
+      {"in/NUL.118", 9000, 0},       // opened by that name, the device NUL
   };
+  Write("in/keep", "");
   for (const File& f : kFiles) {
-    Write(f.name, "");
-    SetTime(f.name, f.seconds);
+    HANDLE h = CreateFileA(Literal(f.name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h) << f.name;
+    CloseHandle(h);
+    SetTime(Literal(f.name), f.seconds);
     if (f.attributes) {
       ASSERT_TRUE(SetFileAttributesA(f.name, f.attributes)) << f.name;
     }
@@ -53,6 +63,7 @@ TEST_F(WindowsPlatformTest, FindLastFileSkipsHiddenAndSystemFilesAndMatchesAsOnP
       {"in/*.HID", 2, ""},
       {"in/*.SYS", 2, ""},
       {"in/NLSEG*.*", 2, ""},
+      {"in/*.118", 0, "NET999.118"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.pattern);
@@ -63,6 +74,7 @@ TEST_F(WindowsPlatformTest, FindLastFileSkipsHiddenAndSystemFilesAndMatchesAsOnP
     }
   }
   for (const File& f : kFiles) SetFileAttributesA(f.name, FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(Literal("in/NUL.118").c_str());  // the clean-up would miss it
 }
 
 TEST_F(WindowsPlatformTest, FileTimesReadAsOnPosix) {
