@@ -173,14 +173,16 @@ TEST_F(WindowsPlatformTest, LockAndReplaceHoldForEverySpellingOfAName) {
   DWORD n = GetShortPathNameA("segmentfile.118", alias, sizeof alias);
   ASSERT_TRUE(n > 0 && n < sizeof alias);
   struct Spelling { std::string name, other; };
-  std::vector<Spelling> spellings = {{"segmentfile.118", alias}};
+  std::vector<Spelling> spellings;
+  // A volume may keep no short names.
+  if (std::string(alias) != "segmentfile.118") spellings.push_back({"segmentfile.118", alias});
   if (GetOEMCP() == 437 && GetACP() == 1252) {
     Write("seg\xE4.118", "old");                     // a-umlaut in code page 1252
     spellings.push_back({"seg\x84.118", "SEG\x8E.118"});  // a- and A-umlaut in 437
   }
+  if (spellings.empty()) GTEST_SKIP() << "no short names, code pages " << GetOEMCP();
   for (const Spelling& s : spellings) {
     SCOPED_TRACE(s.other);
-    ASSERT_NE(s.name, s.other);
     platform::FileHandle held, waiting;
     ASSERT_EQ(0, platform::OpenRead(s.other, held));
     ASSERT_EQ(0, platform::OpenRead(s.name, waiting));
