@@ -205,8 +205,8 @@ char DirSeparator();
 // none) for regular files whose name matches the last part, "*" and "?"
 // matching without regard to a-z case. Never found: symbolic links (an
 // archive can plant a link to any file), hidden files (a name beginning with
-// "."; on Windows also hidden and system files, and names such as NUL.118
-// that open a device), the name "NLSEGtmp.$$$" (an older version's temporary file,
+// "."; on Windows also hidden and system files, and names that open
+// something else, such as NUL.118 or a name ending in a dot or blank), the name "NLSEGtmp.$$$" (an older version's temporary file,
 // possibly the only copy of a segment), directories and other non-regular
 // files, names that also match the non-empty mask exclude, and files that
 // are the same file as one of skip[0..skipCount). Matches are ordered by

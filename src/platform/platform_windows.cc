@@ -195,22 +195,28 @@ struct NewestFile {
   }
 };
 
-// Whether the system takes a name for a device wherever it stands: NUL.118
-// or COM1.A01 opens the device, not the file of that name that another
-// system (or an archive unpacked through "\\?\") left in the directory.
-bool DeviceName(const char* name) {
+// Whether a name, opened as it is written, opens the file of that name.
+// Another system, or an archive unpacked through "\\?\", can leave names
+// that the system reads otherwise: NUL.118 or COM1.A01 is the device,
+// "NET999.118." and "NET999.118 " are NET999.118, "NET999:118" is a stream
+// of the file NET999.
+bool TakenAsWritten(const char* name) {
+  std::size_t length = std::strlen(name);
+  if (length == 0 || name[length - 1] == '.' || name[length - 1] == ' ' ||
+      std::strchr(name, ':') != nullptr)
+    return false;
   char full[MAX_PATH];
   DWORD n = GetFullPathNameA(name, sizeof full, full, nullptr);
-  return n > 0 && n < sizeof full && std::strncmp(full, "\\\\.\\", 4) == 0;
+  return !(n > 0 && n < sizeof full && std::strncmp(full, "\\\\.\\", 4) == 0);
 }
 
 // Only plain files are ever found: no directory, volume label, device,
 // link (an archive can plant one to any file), hidden or system file, nor
-// a file whose name opens a device.
+// a file that its name does not open.
 bool PlainFile(const WIN32_FIND_DATAA& data) {
   const DWORD kNever = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                        FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
-  return (data.dwFileAttributes & kNever) == 0 && !DeviceName(data.cFileName);
+  return (data.dwFileAttributes & kNever) == 0 && TakenAsWritten(data.cFileName);
 }
 
 // Lists the directory part of pattern (the current directory when it has

@@ -43,6 +43,7 @@ TEST_F(WindowsPlatformTest, FindLastFileSkipsHiddenAndSystemFilesAndMatchesAsOnP
       {"in/NET999.SYS", 9000, FILE_ATTRIBUTE_SYSTEM},
       {"in/NLSEGTMP.$$$", 9000, 0},  // an older version's temporary file, as DOS spells it
       {"in/NUL.118", 9000, 0},       // opened by that name, the device NUL
+      {"in/NET999.121 ", 9000, 0},   // opened by that name, NET999.121
   };
   Write("in/keep", "");
   for (const File& f : kFiles) {
@@ -74,7 +75,9 @@ TEST_F(WindowsPlatformTest, FindLastFileSkipsHiddenAndSystemFilesAndMatchesAsOnP
     }
   }
   for (const File& f : kFiles) SetFileAttributesA(f.name, FILE_ATTRIBUTE_NORMAL);
-  DeleteFileA(Literal("in/NUL.118").c_str());  // the clean-up would miss it
+  // The clean-up would miss them.
+  DeleteFileA(Literal("in/NUL.118").c_str());
+  DeleteFileA(Literal("in/NET999.121 ").c_str());
 }
 
 TEST_F(WindowsPlatformTest, FileTimesReadAsOnPosix) {
