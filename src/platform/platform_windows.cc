@@ -384,6 +384,8 @@ std::int32_t TakeLock(OpenFile& f, const char* name, int timeoutSeconds, bool le
     if (letGo) LetGo(f);
     wait = WaitForSingleObject(mutex, static_cast<DWORD>(timeoutSeconds) * 1000);
   }
+  // Taken before the file is opened again, which sets its own.
+  std::int32_t waitError = wait == WAIT_FAILED ? LastError() : 0;
   if (letGo && f.handle == INVALID_HANDLE_VALUE) {
     // Gone meanwhile: the handle stays invalid, and the caller finds that
     // out as it compares the file it holds with the file the name gives.
@@ -393,7 +395,7 @@ std::int32_t TakeLock(OpenFile& f, const char* name, int timeoutSeconds, bool le
   // WAIT_ABANDONED: the run that held it ended without letting go; the
   // lock is ours now.
   if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
-    std::int32_t err = wait == WAIT_TIMEOUT ? kSharingViolation : LastError();
+    std::int32_t err = wait == WAIT_TIMEOUT ? kSharingViolation : waitError;
     CloseHandle(mutex);
     return err;
   }
