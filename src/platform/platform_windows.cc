@@ -303,10 +303,11 @@ void RemoveAllTempsLocked() {
   }
 }
 
-// Ctrl-C and Ctrl-Break, closing the console window, logging off and
-// shutting down stand in for SIGINT and SIGTERM: the temporary files go and
-// the run ends with the same codes as on POSIX. Without temporary files the
-// system's default action follows.
+// Ctrl-C and Ctrl-Break and closing the console window stand in for SIGINT
+// and SIGTERM: the temporary files go and the run ends with the same codes
+// as on POSIX. Without temporary files the system's default action follows.
+// Logging off and shutting down never reach the handler of a process that
+// loads user32.dll; the next run removes what such an end leaves.
 //
 // The handler runs on a thread of its own while the main thread goes on,
 // possibly inside the C runtime's or the heap's locks. ExitProcess would run
