@@ -170,7 +170,8 @@ std::int32_t ReplaceFile(std::string_view from, std::string_view to);
 // Exclusive advisory lock on an open file, shared with every process that
 // locks the same file this way. Waits up to timeoutSeconds (0: one try),
 // then gives kSharingViolation. Released when the file is closed. Windows
-// locks the file's full path, and closes the handle while it waits (so the
+// locks the file's path as the system names the open file (one lock for
+// every spelling of the path), and closes the handle while it waits (so the
 // holder can replace the file) and opens the path again after: the handle
 // may then be another file than before, or invalid if none is left.
 std::int32_t LockFile(FileHandle file, int timeoutSeconds);
@@ -204,7 +205,8 @@ char DirSeparator();
 // none) for regular files whose name matches the last part, "*" and "?"
 // matching without regard to a-z case. Never found: symbolic links (an
 // archive can plant a link to any file), hidden files (a name beginning with
-// "."; on Windows also hidden and system files), the name "NLSEGtmp.$$$" (an older version's temporary file,
+// "."; on Windows also hidden and system files, and names that open
+// something else, such as NUL.118 or a name ending in a dot or blank), the name "NLSEGtmp.$$$" (an older version's temporary file,
 // possibly the only copy of a segment), directories and other non-regular
 // files, names that also match the non-empty mask exclude, and files that
 // are the same file as one of skip[0..skipCount). Matches are ordered by
@@ -234,7 +236,7 @@ Str255 GetEnv(std::string_view name);
 
 // Runs command through the interpreter (POSIX: "<interpreter> -c <command>",
 // /bin/sh when interpreter is empty; Windows: "\"<interpreter>\" /C <command>",
-// cmd.exe when interpreter is empty),
+// the system directory's cmd.exe when interpreter is empty),
 // sharing the console, environment and current directory, and waits for it.
 // Returns 0 when it could be started, with its exit status in status (a
 // command killed by a signal gives 128 + the signal), else the error number.

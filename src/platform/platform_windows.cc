@@ -195,12 +195,28 @@ struct NewestFile {
   }
 };
 
+// Whether a name, opened as it is written, opens the file of that name.
+// Another system, or an archive unpacked through "\\?\", can leave names
+// that the system reads otherwise: NUL.118 or COM1.A01 is the device,
+// "NET999.118." and "NET999.118 " are NET999.118, "NET999:118" is a stream
+// of the file NET999.
+bool TakenAsWritten(const char* name) {
+  std::size_t length = std::strlen(name);
+  if (length == 0 || name[length - 1] == '.' || name[length - 1] == ' ' ||
+      std::strchr(name, ':') != nullptr)
+    return false;
+  char full[MAX_PATH];
+  DWORD n = GetFullPathNameA(name, sizeof full, full, nullptr);
+  return !(n > 0 && n < sizeof full && std::strncmp(full, "\\\\.\\", 4) == 0);
+}
+
 // Only plain files are ever found: no directory, volume label, device,
-// link (an archive can plant one to any file), hidden or system file.
+// link (an archive can plant one to any file), hidden or system file, nor
+// a file that its name does not open.
 bool PlainFile(const WIN32_FIND_DATAA& data) {
   const DWORD kNever = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                        FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT;
-  return (data.dwFileAttributes & kNever) == 0;
+  return (data.dwFileAttributes & kNever) == 0 && TakenAsWritten(data.cFileName);
 }
 
 // Lists the directory part of pattern (the current directory when it has
@@ -287,15 +303,23 @@ void RemoveAllTempsLocked() {
   }
 }
 
-// Ctrl-C and Ctrl-Break, closing the console window, logging off and
-// shutting down stand in for SIGINT and SIGTERM: the temporary files go and
-// the run ends with the same codes as on POSIX. Without temporary files the
-// system's default action follows.
+// Ctrl-C and Ctrl-Break and closing the console window stand in for SIGINT
+// and SIGTERM: the temporary files go and the run ends with the same codes
+// as on POSIX. Without temporary files the system's default action follows.
+// Logging off and shutting down never reach the handler of a process that
+// loads user32.dll; the next run removes what such an end leaves.
+//
+// The handler runs on a thread of its own while the main thread goes on,
+// possibly inside the C runtime's or the heap's locks. ExitProcess would run
+// the DLLs' detach code, which may wait for such a lock forever; like
+// _exit on POSIX, TerminateProcess ends the process without it.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   TempsLocked locked;
   if (g_tempCount == 0) return FALSE;
   RemoveAllTempsLocked();
-  ExitProcess(event == CTRL_C_EVENT ? 130 : 143);
+  UINT code = event == CTRL_C_EVENT ? 130 : 143;
+  TerminateProcess(GetCurrentProcess(), code);
+  ExitProcess(code);  // only if the system refused to end it
 }
 
 char RandomNameChar(unsigned value) {
@@ -361,6 +385,8 @@ std::int32_t TakeLock(OpenFile& f, const char* name, int timeoutSeconds, bool le
     if (letGo) LetGo(f);
     wait = WaitForSingleObject(mutex, static_cast<DWORD>(timeoutSeconds) * 1000);
   }
+  // Taken before the file is opened again, which sets its own.
+  std::int32_t waitError = wait == WAIT_FAILED ? LastError() : 0;
   if (letGo && f.handle == INVALID_HANDLE_VALUE) {
     // Gone meanwhile: the handle stays invalid, and the caller finds that
     // out as it compares the file it holds with the file the name gives.
@@ -370,7 +396,7 @@ std::int32_t TakeLock(OpenFile& f, const char* name, int timeoutSeconds, bool le
   // WAIT_ABANDONED: the run that held it ended without letting go; the
   // lock is ours now.
   if (wait != WAIT_OBJECT_0 && wait != WAIT_ABANDONED) {
-    std::int32_t err = wait == WAIT_TIMEOUT ? kSharingViolation : LastError();
+    std::int32_t err = wait == WAIT_TIMEOUT ? kSharingViolation : waitError;
     CloseHandle(mutex);
     return err;
   }
@@ -683,9 +709,14 @@ std::int32_t ReplaceFile(std::string_view from, std::string_view to) {
     if ((e != ERROR_ACCESS_DENIED && e != ERROR_SHARING_VIOLATION) || attempt == 40)
       return static_cast<std::int32_t>(e);
     if (attempt == 0) {
+      // The file itself, by whatever name it was opened (a short name too).
+      FileInfo replaced, open;
+      bool known = StatPath(to, replaced) == 0;
       for (OpenFile& o : g_files)
-        if (o.used && CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, o.path, -1, full, -1) ==
-                          CSTR_EQUAL)
+        if (o.used && (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, o.path, -1, full, -1) ==
+                           CSTR_EQUAL ||
+                       (known && InfoOf(o.handle, open) == 0 && open.regular &&
+                        SameFile(open, replaced))))
           LetGo(o);
     } else {
       Sleep(50);
@@ -697,8 +728,18 @@ std::int32_t LockFile(FileHandle file, int timeoutSeconds) {
   OpenFile* f = Record(file);
   if (f == nullptr || f->handle == INVALID_HANDLE_VALUE) return kInvalidHandle;
   if (f->lock != nullptr) return 0;
+  // The lock goes with the path the system itself gives the open file, so
+  // that a short name, a substituted drive or another case of a letter
+  // beyond a-z locks the same file as its long name does. The path, not the
+  // file index: a run that waited must be excluded from the file that
+  // replaced the one it waited for, as well.
+  char key[1024];
+  DWORD n = GetFinalPathNameByHandleA(f->handle, key, sizeof key,
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n == 0 || n >= sizeof key) std::snprintf(key, sizeof key, "%s", f->path);
+  CharUpperBuffA(key, static_cast<DWORD>(std::strlen(key)));
   char name[64];
-  LockName("file", f->path, name);
+  LockName("file", key, name);
   return TakeLock(*f, name, timeoutSeconds, true);
 }
 
@@ -787,7 +828,9 @@ std::int32_t FindLastFile(std::string_view pattern, Str255& name, std::string_vi
     const char* n = data.cFileName;
     // A dot name is hidden on POSIX and is what CreateTemp makes here.
     if (!PlainFile(data) || n[0] == '.' || std::strlen(n) > Str255::kCapacity) return;
-    if (std::strcmp(n, "NLSEGtmp.$$$") == 0) return;
+    // Any case: the file system does not tell them apart, and a DOS program
+    // wrote the name in capitals.
+    if (EqualIgnoringCase(n, "NLSEGtmp.$$$")) return;
     // Matched here, not by the system: its wildcards also match the short
     // 8.3 aliases and treat "?" and "*.*" their own way, so the same
     // pattern would take another file than on POSIX.
@@ -847,7 +890,19 @@ Str255 GetEnv(std::string_view name) {
 std::int32_t RunCommand(std::string_view interpreter, std::string_view command,
                         std::int32_t& status) {
   status = 0;
-  std::string_view shell = interpreter.empty() ? std::string_view("cmd.exe") : interpreter;
+  std::string_view shell = interpreter;
+  char system[MAX_PATH + 16];
+  if (shell.empty()) {
+    // By its full name: a bare "cmd.exe" is looked for in the program's and
+    // the current directory before the system's, where an unpacked archive
+    // could have put one.
+    UINT n = GetSystemDirectoryA(system, MAX_PATH);
+    if (n == 0) return LastError();
+    if (n >= MAX_PATH) return kFilenameTooLong;
+    std::strcat(system, "\\cmd.exe");
+    ToOem(system);  // the whole line is converted below
+    shell = system;
+  }
   char line[2048];
   int length = std::snprintf(line, sizeof line, "\"%.*s\" /C %.*s", static_cast<int>(shell.size()),
                              shell.data(), static_cast<int>(command.size()), command.data());

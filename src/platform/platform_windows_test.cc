@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "temp_dir.h"
@@ -24,6 +25,11 @@ class WindowsPlatformTest : public TempDirTest {
     EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &t)) << name;
     CloseHandle(h);
   }
+  // The name of a file in the test's directory taken literally, also where
+  // the system would take it for a device.
+  std::string Literal(const std::string& name) {
+    return "\\\\?\\" + (Dir() / name).make_preferred().string();
+  }
 };
 
 // The system's own wildcards would let "1??" and "1?" take NET999.1 too.
@@ -35,10 +41,17 @@ TEST_F(WindowsPlatformTest, FindLastFileSkipsHiddenAndSystemFilesAndMatchesAsOnP
       {"in/NET999.120", 1000, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE},
       {"in/NET999.HID", 9000, FILE_ATTRIBUTE_HIDDEN},
       {"in/NET999.SYS", 9000, FILE_ATTRIBUTE_SYSTEM},
+      {"in/NLSEGTMP.$$$", 9000, 0},  // an older version's temporary file, as DOS spells it
+      {"in/NUL.118", 9000, 0},       // opened by that name, the device NUL
+      {"in/NET999.121 ", 9000, 0},   // opened by that name, NET999.121
   };
+  Write("in/keep", "");
   for (const File& f : kFiles) {
-    Write(f.name, "");
-    SetTime(f.name, f.seconds);
+    HANDLE h = CreateFileA(Literal(f.name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h) << f.name;
+    CloseHandle(h);
+    SetTime(Literal(f.name), f.seconds);
     if (f.attributes) {
       ASSERT_TRUE(SetFileAttributesA(f.name, f.attributes)) << f.name;
     }
@@ -50,6 +63,8 @@ TEST_F(WindowsPlatformTest, FindLastFileSkipsHiddenAndSystemFilesAndMatchesAsOnP
       {"in/NET999.1?", 2, ""},
       {"in/*.HID", 2, ""},
       {"in/*.SYS", 2, ""},
+      {"in/NLSEG*.*", 2, ""},
+      {"in/*.118", 0, "NET999.118"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.pattern);
@@ -60,6 +75,9 @@ TEST_F(WindowsPlatformTest, FindLastFileSkipsHiddenAndSystemFilesAndMatchesAsOnP
     }
   }
   for (const File& f : kFiles) SetFileAttributesA(f.name, FILE_ATTRIBUTE_NORMAL);
+  // The clean-up would miss them.
+  DeleteFileA(Literal("in/NUL.118").c_str());
+  DeleteFileA(Literal("in/NET999.121 ").c_str());
 }
 
 TEST_F(WindowsPlatformTest, FileTimesReadAsOnPosix) {
@@ -129,6 +147,55 @@ TEST_F(WindowsPlatformTest, RunCommandThroughCmdExe) {
   ASSERT_EQ(0, platform::GetCurrentDir(here));
   EXPECT_EQ(std::string(here.View()) + "\\sub\r\n", Read("where.txt"));
   EXPECT_EQ(2, platform::RunCommand("C:\\no-such-interpreter.exe", "exit 0", status));
+}
+
+// With COMSPEC unset the interpreter is the system's own cmd.exe, never a
+// cmd.exe that an archive or anyone else left in the current directory.
+TEST_F(WindowsPlatformTest, RunCommandWithoutInterpreterTakesTheSystemsCmdExe) {
+  char self[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
+  ASSERT_TRUE(n > 0 && n < sizeof self);
+  std::string planted(self, n);
+  planted = planted.substr(0, planted.find_last_of('\\') + 1) + "interpreter_log.exe";
+  ASSERT_TRUE(CopyFileA(planted.c_str(), "cmd.exe", FALSE)) << planted;
+  std::string log = (Dir() / "planted.log").string();
+  SetEnvironmentVariableA("COMMAND_LOG", log.c_str());
+  std::int32_t status = -1;
+  EXPECT_EQ(0, platform::RunCommand("", "exit 4", status));
+  SetEnvironmentVariableA("COMMAND_LOG", nullptr);
+  EXPECT_EQ(4, status);
+  EXPECT_FALSE(Exists("planted.log"));
+}
+
+// A file's lock, and the handles ReplaceFile lets go of, are the file's and
+// not its spelling's: its short name, or another case of a letter beyond
+// a-z, names the same file.
+TEST_F(WindowsPlatformTest, LockAndReplaceHoldForEverySpellingOfAName) {
+  Write("segmentfile.118", "old");
+  char alias[MAX_PATH];
+  DWORD n = GetShortPathNameA("segmentfile.118", alias, sizeof alias);
+  ASSERT_TRUE(n > 0 && n < sizeof alias);
+  struct Spelling { std::string name, other; };
+  std::vector<Spelling> spellings;
+  // A volume may keep no short names.
+  if (std::string(alias) != "segmentfile.118") spellings.push_back({"segmentfile.118", alias});
+  if (GetOEMCP() == 437 && GetACP() == 1252) {
+    Write("seg\xE4.118", "old");                     // a-umlaut in code page 1252
+    spellings.push_back({"seg\x84.118", "SEG\x8E.118"});  // a- and A-umlaut in 437
+  }
+  if (spellings.empty()) GTEST_SKIP() << "no short names, code pages " << GetOEMCP();
+  for (const Spelling& s : spellings) {
+    SCOPED_TRACE(s.other);
+    platform::FileHandle held, waiting;
+    ASSERT_EQ(0, platform::OpenRead(s.other, held));
+    ASSERT_EQ(0, platform::OpenRead(s.name, waiting));
+    ASSERT_EQ(0, platform::LockFile(held, 0));
+    EXPECT_EQ(32, platform::LockFile(waiting, 0));
+    platform::Close(waiting);
+    Write("new", "new");
+    EXPECT_EQ(0, platform::ReplaceFile("new", s.name));
+    platform::Close(held);
+  }
 }
 
 TEST_F(WindowsPlatformTest, LocksExcludeOtherHandlesUntilClosed) {

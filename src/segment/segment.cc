@@ -61,10 +61,16 @@ struct TReplacement {
 };
 
 void SplitPath(std::string_view path, std::string_view& dir, std::string_view& base) {
-  // "/" separates directories on Windows too.
-  std::size_t slash = path.find_last_of(platform::DirSeparator() == '/' ? "/" : "/\\");
+  // "/" separates directories on Windows too, and a drive letter's colon
+  // ends a directory part there ("D:NET999.RPT"): left in the name, it would
+  // make the temporary file a stream of a file ".D".
+  const bool drives = platform::DirSeparator() != '/';
+  std::size_t slash = path.find_last_of(drives ? "/\\:" : "/");
+  // A root keeps its separator: "D:" alone is the drive's current directory.
+  bool root = slash != std::string_view::npos &&
+              (slash == 0 || (drives && (path[slash] == ':' || path[slash - 1] == ':')));
   dir = slash == std::string_view::npos ? std::string_view()
-        : slash == 0                    ? path.substr(0, 1)
+        : root                          ? path.substr(0, slash + 1)
                                         : path.substr(0, slash);
   base = slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
