@@ -240,8 +240,13 @@ Str255 GetEnv(std::string_view name);
 // sharing the console, environment and current directory, and waits for it.
 // Returns 0 when it could be started, with its exit status in status (a
 // command killed by a signal gives 128 + the signal), else the error number.
+// With searchCurrentDir false a bare command name is not looked for in the
+// current directory: Windows' interpreter looks there before the PATH
+// unless told not to (NoDefaultCurrentDirectoryInExePath in the command's
+// environment), and the unpack command runs where received files land. The
+// POSIX shell looks there only when PATH says so; that side ignores it.
 std::int32_t RunCommand(std::string_view interpreter, std::string_view command,
-                        std::int32_t& status);
+                        std::int32_t& status, bool searchCurrentDir = true);
 
 struct LocalDate {
   std::int32_t year, month, day;

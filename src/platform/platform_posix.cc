@@ -818,7 +818,7 @@ Str255 GetEnv(std::string_view name) {
 }
 
 std::int32_t RunCommand(std::string_view interpreter, std::string_view command,
-                        std::int32_t& status) {
+                        std::int32_t& status, bool) {
   status = 0;
   CPath shell(interpreter.empty() ? std::string_view("/bin/sh") : interpreter);
   CPath text(command);

@@ -888,7 +888,7 @@ Str255 GetEnv(std::string_view name) {
 }
 
 std::int32_t RunCommand(std::string_view interpreter, std::string_view command,
-                        std::int32_t& status) {
+                        std::int32_t& status, bool searchCurrentDir) {
   status = 0;
   std::string_view shell = interpreter;
   char system[MAX_PATH + 16];
@@ -917,11 +917,20 @@ std::int32_t RunCommand(std::string_view interpreter, std::string_view command,
   start.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
   PROCESS_INFORMATION child;
+  // The child inherits this process's environment, so the variable is set
+  // here for the moment of its start (unless it is set already) and then
+  // removed again.
+  constexpr const char* kNoCurrentDir = "NoDefaultCurrentDirectoryInExePath";
+  const bool setHere =
+      !searchCurrentDir && GetEnvironmentVariableA(kNoCurrentDir, nullptr, 0) == 0;
+  if (setHere) SetEnvironmentVariableA(kNoCurrentDir, "1");
   // Handles are inherited so the command writes to this console or pipe;
   // the program's own files and locks are opened uninheritable.
-  if (!CreateProcessA(nullptr, text.text, nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
-                      &child))
-    return LastError();
+  BOOL started = CreateProcessA(nullptr, text.text, nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                &start, &child);
+  err = started ? 0 : LastError();
+  if (setHere) SetEnvironmentVariableA(kNoCurrentDir, nullptr);
+  if (!started) return err;
   CloseHandle(child.hThread);
   err = WaitForSingleObject(child.hProcess, INFINITE) == WAIT_FAILED ? LastError() : 0;
   DWORD code = 0;

@@ -149,6 +149,22 @@ TEST_F(WindowsPlatformTest, RunCommandThroughCmdExe) {
   EXPECT_EQ(2, platform::RunCommand("C:\\no-such-interpreter.exe", "exit 0", status));
 }
 
+// The unpack command is told not to look for programs in the current
+// directory (cmd.exe honours the variable on Windows; Wine's cmd.exe does
+// not, so the variable itself is what can be seen here), and the program's
+// own environment is as it was afterwards.
+TEST_F(WindowsPlatformTest, RunCommandCanKeepTheCurrentDirectoryOutOfTheSearch) {
+  Str255 comspec = platform::GetEnv("COMSPEC");
+  ASSERT_FALSE(comspec.Empty());
+  const char* query = "if defined NoDefaultCurrentDirectoryInExePath (exit 0) else (exit 1)";
+  std::int32_t status = -1;
+  ASSERT_EQ(0, platform::RunCommand(comspec, query, status, false));
+  EXPECT_EQ(0, status);
+  ASSERT_EQ(0, platform::RunCommand(comspec, query, status));
+  EXPECT_EQ(1, status);
+  EXPECT_TRUE(platform::GetEnv("NoDefaultCurrentDirectoryInExePath").Empty());
+}
+
 // With COMSPEC unset the interpreter is the system's own cmd.exe, never a
 // cmd.exe that an archive or anyone else left in the current directory.
 TEST_F(WindowsPlatformTest, RunCommandWithoutInterpreterTakesTheSystemsCmdExe) {

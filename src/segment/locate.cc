@@ -47,7 +47,10 @@ bool UnpackArchive(std::string_view inbound, std::string_view uncompress,
       platform::StatPath(archive, before, false) == 0) {
     Str255 command = ReplacePlaceholder(uncompress, "%FILE%", archive);
     std::int32_t status = 0;
-    unpacked = platform::RunCommand(platform::GetEnv("COMSPEC"), command, status) == 0 &&
+    // Never a program of the inbound directory by a bare name: an archive
+    // unpacked there before could have put one in.
+    unpacked = platform::RunCommand(platform::GetEnv("COMSPEC"), command, status,
+                                    /*searchCurrentDir=*/false) == 0 &&
                status == 0;
     // An archive holding a member of its own name is overwritten by the
     // unpacking: what is there now is the segment, not the archive.
