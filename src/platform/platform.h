@@ -87,10 +87,15 @@ struct FileInfo {
 std::int32_t StatPath(std::string_view path, FileInfo& info, bool followLinks = true);
 std::int32_t StatFile(FileHandle file, FileInfo& info);
 // Same device and inode: one file, whatever names led to it.
-bool SameFile(const FileInfo& a, const FileInfo& b);
+inline bool SameFile(const FileInfo& a, const FileInfo& b) {
+  return a.device == b.device && a.inode == b.inode;
+}
 // Same device, inode, size and modification time (full resolution): nobody
 // replaced or wrote the file between the two looks.
-bool Unchanged(const FileInfo& a, const FileInfo& b);
+inline bool Unchanged(const FileInfo& a, const FileInfo& b) {
+  return SameFile(a, b) && a.size == b.size && a.mtimeSeconds == b.mtimeSeconds &&
+         a.mtimeNanoseconds == b.mtimeNanoseconds;
+}
 // True when a directory entry of that name exists. Links are not followed,
 // so a dangling link exists.
 bool EntryExists(std::string_view path);

@@ -400,15 +400,6 @@ std::int32_t StatFile(FileHandle file, FileInfo& info) {
   return 0;
 }
 
-bool SameFile(const FileInfo& a, const FileInfo& b) {
-  return a.device == b.device && a.inode == b.inode;
-}
-
-bool Unchanged(const FileInfo& a, const FileInfo& b) {
-  return SameFile(a, b) && a.size == b.size && a.mtimeSeconds == b.mtimeSeconds &&
-         a.mtimeNanoseconds == b.mtimeNanoseconds;
-}
-
 bool EntryExists(std::string_view path) {
   CPath p(path);
   struct stat st;

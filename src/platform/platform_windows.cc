@@ -472,15 +472,6 @@ std::int32_t StatPath(std::string_view path, FileInfo& info, bool followLinks) {
 
 std::int32_t StatFile(FileHandle file, FileInfo& info) { return InfoOf(AsHandle(file), info); }
 
-bool SameFile(const FileInfo& a, const FileInfo& b) {
-  return a.device == b.device && a.inode == b.inode;
-}
-
-bool Unchanged(const FileInfo& a, const FileInfo& b) {
-  return SameFile(a, b) && a.size == b.size && a.mtimeSeconds == b.mtimeSeconds &&
-         a.mtimeNanoseconds == b.mtimeNanoseconds;
-}
-
 bool EntryExists(std::string_view path) {
   SysPath p(path);
   return p.ok && GetFileAttributesA(p.text) != INVALID_FILE_ATTRIBUTES;
