@@ -205,6 +205,13 @@ std::int32_t ChangeDir(std::string_view path);
 // The character that ends a directory part of a path ("/" on POSIX, "\" on
 // Windows).
 char DirSeparator();
+// Whether c ends a directory part: DirSeparator(), and "/" on Windows too.
+bool IsDirSeparator(char c);
+// The directory that holds the last component of path, and that component.
+// dir is empty when path has no directory part, and has no separator at its
+// end unless it is a root ("/"; on Windows also "\", "D:\" and the drive's
+// current directory "D:", whose colon ends a directory part there).
+void SplitDirectory(std::string_view path, std::string_view& dir, std::string_view& name);
 
 // Searches the directory part of pattern (the current directory when it has
 // none) for regular files whose name matches the last part, "*" and "?"

@@ -732,6 +732,16 @@ std::int32_t ChangeDir(std::string_view path) {
 
 char DirSeparator() { return '/'; }
 
+bool IsDirSeparator(char c) { return c == '/'; }
+
+void SplitDirectory(std::string_view path, std::string_view& dir, std::string_view& name) {
+  std::size_t slash = path.rfind('/');
+  dir = slash == std::string_view::npos ? std::string_view()
+        : slash == 0                    ? path.substr(0, 1)
+                                        : path.substr(0, slash);
+  name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
 std::int32_t FindLastFile(std::string_view pattern, Str255& name,
                           std::string_view exclude, const FileInfo* skip,
                           std::size_t skipCount) {

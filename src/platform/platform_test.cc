@@ -63,6 +63,33 @@ class PlatformTest : public TempDirTest {
   }
 };
 
+// Where a file made beside another one goes: the directory as a name of its
+// own, a root keeping its separator.
+TEST(SplitDirectory, DirectoryAndName) {
+  struct Case { const char* path; const char* dir; const char* name; };
+#ifdef _WIN32
+  const Case cases[] = {
+      {"NET999.118", "", "NET999.118"}, {"in\\NET999.118", "in", "NET999.118"},
+      {"in/NET999.118", "in", "NET999.118"}, {"\\NET999.118", "\\", "NET999.118"},
+      {"D:\\NET999.118", "D:\\", "NET999.118"}, {"D:NET999.RPT", "D:", "NET999.RPT"},
+      {"D:\\in\\NET999.118", "D:\\in", "NET999.118"}, {"in\\", "in", ""},
+  };
+#else
+  const Case cases[] = {
+      {"NET999.118", "", "NET999.118"}, {"in/NET999.118", "in", "NET999.118"},
+      {"/NET999.118", "/", "NET999.118"}, {"a/b/NET999.118", "a/b", "NET999.118"},
+      {"in\\NET999.118", "", "in\\NET999.118"}, {"D:NET999.RPT", "", "D:NET999.RPT"},
+      {"in/", "in", ""},
+  };
+#endif
+  for (const Case& c : cases) {
+    std::string_view dir, name;
+    platform::SplitDirectory(c.path, dir, name);
+    EXPECT_EQ(c.dir, dir) << c.path;
+    EXPECT_EQ(c.name, name) << c.path;
+  }
+}
+
 TEST_F(PlatformTest, RenameReplacesAndMovesIntoOtherDirectories) {
   Write("a.txt", "old");
   Write("b.txt", "other");

@@ -806,6 +806,18 @@ std::int32_t ChangeDir(std::string_view path) {
 
 char DirSeparator() { return '\\'; }
 
+bool IsDirSeparator(char c) { return IsSeparator(c); }
+
+void SplitDirectory(std::string_view path, std::string_view& dir, std::string_view& name) {
+  // A drive letter's colon ends a directory part ("D:NET999.RPT"): left in
+  // the name, it would make a file made beside it a stream of a file ".D".
+  const std::size_t length = DirLength(path);
+  name = path.substr(length);
+  const bool root = length == 1 || (length > 0 && path[length - 1] == ':') ||
+                    (length > 1 && path[length - 2] == ':');
+  dir = path.substr(0, length == 0 || root ? length : length - 1);
+}
+
 std::int32_t FindLastFile(std::string_view pattern, Str255& name, std::string_view exclude,
                           const FileInfo* skip, std::size_t skipCount) {
   std::size_t dirLength = DirLength(pattern);

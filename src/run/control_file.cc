@@ -65,8 +65,7 @@ void ReadControlFile() {
     else if (keyword == "UNCOMPRESS") s.Uncompress = value;
     else if (!keyword.Empty()) UnknownKeyword(word, at);
   }
-  // "/" ends a directory on Windows too.
-  if (!s.Inbound.Empty() && s.Inbound.Last() != '/' && s.Inbound.Last() != platform::DirSeparator())
+  if (!s.Inbound.Empty() && !platform::IsDirSeparator(s.Inbound.Last()))
     s.Inbound += platform::DirSeparator();
   MustClose(file);
 }

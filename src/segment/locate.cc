@@ -90,8 +90,7 @@ void FindOwnFiles(const TRunSettings& settings, TOwnFiles& own) {
 
 Str255 AddBackslash(std::string_view path) {
   Str255 out(path);
-  // "/" ends a directory on Windows too.
-  if (!out.Empty() && out.Last() != '/' && out.Last() != platform::DirSeparator())
+  if (!out.Empty() && !platform::IsDirSeparator(out.Last()))
     out += platform::DirSeparator();
   return out;
 }

@@ -60,21 +60,6 @@ struct TReplacement {
   bool existed = false;
 };
 
-void SplitPath(std::string_view path, std::string_view& dir, std::string_view& base) {
-  // "/" separates directories on Windows too, and a drive letter's colon
-  // ends a directory part there ("D:NET999.RPT"): left in the name, it would
-  // make the temporary file a stream of a file ".D".
-  const bool drives = platform::DirSeparator() != '/';
-  std::size_t slash = path.find_last_of(drives ? "/\\:" : "/");
-  // A root keeps its separator: "D:" alone is the drive's current directory.
-  bool root = slash != std::string_view::npos &&
-              (slash == 0 || (drives && (path[slash] == ':' || path[slash - 1] == ':')));
-  dir = slash == std::string_view::npos ? std::string_view()
-        : root                          ? path.substr(0, slash + 1)
-                                        : path.substr(0, slash);
-  base = slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 // Starts a replacement of shown; 0 or the error number. Temporary files that
 // a killed run left for the same file go first: the file itself still holds
 // the content they were meant to replace.
@@ -89,7 +74,7 @@ std::int32_t BeginReplacement(TReplacement& r, std::string_view shown) {
   r.existed = platform::StatPath(r.target, r.old) == 0;
   if (r.existed && !r.old.regular) return platform::kAccessDenied;
   std::string_view dir, base;
-  SplitPath(r.target, dir, base);
+  platform::SplitDirectory(r.target, dir, base);
   platform::RemoveStaleTemps(dir, base);
   return CreateTempText(r.file, dir, base, r.shown, r.temp);
 }
