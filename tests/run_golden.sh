@@ -70,9 +70,8 @@ if [ -n "$emulator" ]; then
   done
 fi
 
-# libfaketime is preloaded directly: the faketime wrapper keeps shared
-# memory files named by process id in /dev/shm, and one left behind by a
-# killed run makes a later run with the same id fail. The sanitizer runtime
+# libfaketime is preloaded directly, without the faketime wrapper, which
+# would be one more process keeping files in /dev/shm. The sanitizer runtime
 # wants to be first in the preload list; faketime's library is there too,
 # which is harmless for these runs.
 faketime_lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1 2>/dev/null | head -n 1)
@@ -81,10 +80,17 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0"
 # Only the clock is pinned; file times stay true (NO_FAKE_STAT), since the
 # newest of several matching files is the one taken. timeout stays outside
 # the preload: a stopped clock would stop its timer.
+# libfaketime keeps a semaphore and shared memory in /dev/shm named after
+# the process id, removes them only when the process exits normally, and
+# stops a later process with the same id at start when only the memory was
+# left. The preloaded process gets the id of the small shell before it, so
+# that shell clears the names first, and they are cleared again after.
 (cd "$dir" && timeout -k 5 "${GOLDEN_TIMEOUT:-60}" \
+   sh -c 'echo $$ > "$0" && rm -f /dev/shm/faketime_shm_$$ /dev/shm/sem.faketime_sem_$$ && exec "$@"' "$work/pid" \
    env "${envs[@]}" LD_PRELOAD="$faketime_lib" FAKETIME='2026-12-16 12:00:00' NO_FAKE_STAT=1 \
    $emulator "${run[@]}" > "$work/stdout.raw" 2> "$work/stderr.raw")
 code=$?
+pid=$(cat "$work/pid" 2>/dev/null) && rm -f "/dev/shm/faketime_shm_$pid" "/dev/shm/sem.faketime_sem_$pid"
 [ $code = 124 ] && echo "timed out after ${GOLDEN_TIMEOUT:-60} seconds"
 windir="Z:${dir//\//\\\\}"
 sed -e "s#$dir#@DIR@#g" -e "s#$windir#@DIR@#g" "$work/stdout.raw" > "$work/stdout.txt"

@@ -136,7 +136,12 @@ class PinnedClock:
     def __enter__(self):
         try:
             self.shell = subprocess.Popen(
-                ["faketime", FAKETIME, "sh", "-c", "env; echo '@END@'; exec cat >/dev/null"],
+                # faketime names its files in /dev/shm after its process id
+                # and refuses to start where a killed process of the same id
+                # left them, so the shell that becomes faketime clears them.
+                ["sh", "-c", 'rm -f /dev/shm/faketime_shm_$$ /dev/shm/sem.faketime_sem_$$'
+                 ' && exec faketime "$@"', "sh",
+                 FAKETIME, "sh", "-c", "env; echo '@END@'; exec cat >/dev/null"],
                 stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         except OSError as e:
             fail("faketime is needed to pin the clock (%s)" % e)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -30,6 +31,19 @@ std::string FaketimeLibrary() {
     if (!path.empty()) break;
   }
   return path;
+}
+
+// libfaketime keeps a semaphore and shared memory in /dev/shm named after
+// the process id, removes them only when the process exits normally, and
+// stops a later process with the same id at start when only the memory
+// was left ("shm_open failed: File exists"). A process's own id names no
+// one else's files, and a reaped child's id is free until the next fork.
+void RemoveClockFiles(pid_t pid) {
+  char name[64];
+  std::snprintf(name, sizeof name, "/dev/shm/faketime_shm_%ld", static_cast<long>(pid));
+  ::unlink(name);
+  std::snprintf(name, sizeof name, "/dev/shm/sem.faketime_sem_%ld", static_cast<long>(pid));
+  ::unlink(name);
 }
 
 [[noreturn]] void ChildFails(const char* what) {
@@ -73,6 +87,7 @@ pid_t Start(const Launch& launch) {
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
+    RemoveClockFiles(getpid());  // before it may become user nobody
     if (chdir(launch.dir.c_str()) != 0) ChildFails("cannot change to the run directory");
     if (pipeEnd >= 0) {
       if (dup2(pipeEnd, 1) < 0) ChildFails("dup2");
@@ -135,6 +150,7 @@ Status Wait(pid_t pid, double timeoutSeconds) {
     struct timespec pause = {0, 2 * 1000 * 1000};
     nanosleep(&pause, nullptr);
   }
+  RemoveClockFiles(pid);
   if (WIFEXITED(status)) {
     s.exited = true;
     s.code = WEXITSTATUS(status);

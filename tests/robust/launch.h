@@ -1,7 +1,7 @@
 // The built program started as a child process, as a scheduler would start
 // it: in a directory of its own, with the clock pinned by libfaketime
-// (preloaded directly, as tests/run_golden.sh does, so that no wrapper
-// leaves files behind), and where a test asks for it with a library that
+// (preloaded directly, as tests/run_golden.sh does, its files in /dev/shm
+// cleared before and after), and where a test asks for it with a library that
 // makes file operations fail (fail_io.cc), a file-size limit, a console
 // pipe that nobody reads, or the rights of an ordinary user.
 #pragma once
