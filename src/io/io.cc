@@ -228,18 +228,8 @@ std::int32_t FlushText(TextFile& file) {
 }
 
 std::int32_t WriteText(TextFile& file, std::string_view text) {
-  while (!text.empty()) {
-    if (file.fill == sizeof file.buffer) {
-      std::int32_t err = FlushText(file);
-      if (err != 0) return err;
-    }
-    std::size_t room = sizeof file.buffer - file.fill;
-    std::size_t n = text.size() < room ? text.size() : room;
-    std::memcpy(file.buffer + file.fill, text.data(), n);
-    file.fill += static_cast<std::uint32_t>(n);
-    text.remove_prefix(n);
-  }
-  return 0;
+  return AppendBuffered(file.buffer, sizeof file.buffer, file.fill, text,
+                        [&file] { return FlushText(file); });
 }
 
 std::int32_t WriteLine(TextFile& file, std::string_view line) {

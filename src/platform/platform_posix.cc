@@ -349,17 +349,8 @@ std::int32_t ConsoleFlush() {
 }
 
 std::int32_t ConsoleWrite(std::string_view text) {
-  while (!text.empty()) {
-    if (g_consoleFill == sizeof g_console) {
-      std::int32_t err = ConsoleFlush();
-      if (err != 0) return err;
-    }
-    std::size_t n = std::min(text.size(), sizeof g_console - g_consoleFill);
-    std::memcpy(g_console + g_consoleFill, text.data(), n);
-    g_consoleFill += n;
-    text.remove_prefix(n);
-  }
-  return 0;
+  return AppendBuffered(g_console, sizeof g_console, g_consoleFill, text,
+                        [] { return ConsoleFlush(); });
 }
 
 std::int32_t ConsoleNewline() { return ConsoleWrite("\n"); }

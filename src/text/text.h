@@ -183,3 +183,24 @@ Str255 CutField(Str255& text);
 
 // Copy of s without leading and trailing blanks (tabs are not blanks).
 Str255 TrimSpaces(std::string_view s);
+
+// Copies text into buffer after the fill bytes it holds (capacity in all).
+// Whenever the buffer is full, flush() writes it out, empties it and gives
+// an error number; the first one that is not 0 ends the copy and is
+// returned. The console and every text file written buffer this way.
+template <class Size, class Flush>
+std::int32_t AppendBuffered(char* buffer, std::size_t capacity, Size& fill,
+                            std::string_view text, Flush flush) {
+  while (!text.empty()) {
+    if (fill == capacity) {
+      std::int32_t err = flush();
+      if (err != 0) return err;
+    }
+    std::size_t room = capacity - fill;
+    std::size_t n = text.size() < room ? text.size() : room;
+    std::memcpy(buffer + fill, text.data(), n);
+    fill += static_cast<Size>(n);
+    text.remove_prefix(n);
+  }
+  return 0;
+}
