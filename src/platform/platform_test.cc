@@ -198,13 +198,15 @@ TEST_F(PlatformTest, RunCommandThroughTheInterpreter) {
 }
 
 TEST_F(PlatformTest, FindLastFileOrdersSameLettersByByte) {
-  Write("a1", "");
-  Write("A1", "");
-  Write("B", "");
-  for (const char* n : {"a1", "A1", "B"}) SetTime(n, 1000000000);
+  for (const char* n : {"a1", "A1", "B", "z/ZONE2.NL", "z/Zone2.Nl", "z/zone2.nl"}) {
+    Write(n, "");
+    SetTime(n, 1000000000);
+  }
   Str255 name;
   ASSERT_EQ(0, platform::FindLastFile("?1", name));
   EXPECT_EQ("a1", name.View());
+  ASSERT_EQ(0, platform::FindLastFile("z/ZONE2.*", name));
+  EXPECT_EQ("zone2.nl", name.View());
   ASSERT_EQ(0, platform::FindLastFile("*", name));
   EXPECT_EQ("B", name.View());
 }

@@ -128,11 +128,14 @@ bool MatchesWildcards(const char* name, const char* pattern) {
 }
 
 int CompareFileNames(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    unsigned char ca = static_cast<unsigned char>(UpChar(*a));
-    unsigned char cb = static_cast<unsigned char>(UpChar(*b));
-    if (ca != cb) return ca < cb ? -1 : 1;
-    if (ca == 0) break;
+  for (const char *x = a, *y = b;; ++x, ++y) {
+    unsigned char cx = static_cast<unsigned char>(UpChar(*x));
+    unsigned char cy = static_cast<unsigned char>(UpChar(*y));
+    if (cx != cy) return cx < cy ? -1 : 1;
+    if (cx == 0) break;
   }
+  // Names that differ only in letter case (ZONE2.NL and zone2.nl) are
+  // ordered too, from their start: were they equal here, the directory's
+  // own order would pick the file, and two systems could pick two files.
   return std::strcmp(a, b);
 }

@@ -133,3 +133,26 @@ TEST(TrimSpaces, BlanksOnly) {
   EXPECT_EQ("", TrimSpaces("    ").View());
   EXPECT_EQ("", TrimSpaces("").View());
 }
+
+TEST(CompareFileNames, LettersUpperCasedThenBytes) {
+  // want: the sign of comparing a with b; b with a must give the opposite.
+  struct Case { const char* a; const char* b; int want; };
+  const Case kCases[] = {
+      {"NET999.1", "NET999.2", -1},
+      {"net999.2", "NET999.1", 1},    // letter case counts only on a tie
+      {"NET", "NET999", -1},
+      {"a", "_", -1},                 // compared as "A", before "_"
+      {"z", "\xE9", -1},              // 8-bit characters after ASCII, not folded
+      {"ZONE2.NL", "zone2.nl", -1},   // equal upper-cased: byte by byte
+      {"Zone2.nl", "zone2.NL", -1},   // the first differing byte decides
+      {"NET999.121", "Net999.121", -1},
+      {"zone2.nl", "zone2.nl", 0},
+      {"", "", 0},
+  };
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(c.want, sign(CompareFileNames(c.a, c.b)));
+    EXPECT_EQ(-c.want, sign(CompareFileNames(c.b, c.a)));
+  }
+}
