@@ -141,13 +141,13 @@ Str255 FoundName(std::string_view path) {
   return found;
 }
 
-std::int32_t OpenTextAnyCase(TextFile& file, std::string_view path) {
-  return OpenText(file, FoundName(path));
-}
-
 std::int32_t OpenRegularText(TextFile& file, std::string_view path) {
   Reset(file, path, false);
   return platform::OpenRead(path, file.handle, true);
+}
+
+std::int32_t OpenTextAnyCase(TextFile& file, std::string_view path) {
+  return OpenRegularText(file, FoundName(path));
 }
 
 std::int32_t CreateTempText(TextFile& file, std::string_view dir, std::string_view base,

@@ -70,11 +70,12 @@ std::int32_t OpenText(TextFile& file, std::string_view path);
 // a-z letter case (received files and hand-made setups come in either
 // case).
 Str255 FoundName(std::string_view path);
-// OpenText of FoundName(path).
-std::int32_t OpenTextAnyCase(TextFile& file, std::string_view path);
-// The same for a file that must be a regular file (a FIFO or device is
-// refused with error 5 at once, never waited for).
+// A file that must be a regular file: a FIFO or device is refused with
+// error 5 at once, never waited for.
 std::int32_t OpenRegularText(TextFile& file, std::string_view path);
+// OpenRegularText of FoundName(path): the configuration and comment files,
+// which a FIFO named by mistake would otherwise hold up for ever.
+std::int32_t OpenTextAnyCase(TextFile& file, std::string_view path);
 // From now on, every byte read is watched for damage (file.damage).
 void WatchDamage(TextFile& file);
 // Reads what follows the Ctrl-Z that ended the lines, so that the watch has
