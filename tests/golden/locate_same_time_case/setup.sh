@@ -1,5 +1,6 @@
 # The names are made here: a checkout on a file system that ignores letter
-# case could not hold them.
+# case could not hold them. Under Wine the Windows program sees all three in
+# this directory and must take the same file.
 mv in/upper.nl in/ZONE2.NL
 mv in/mixed.nl in/Zone2.Nl
 mv in/lower.nl in/zone2.nl
