@@ -1,5 +1,5 @@
 // Whole nodelists of the shapes that are published, rewritten with a table
-// that accepts every flag: each keeps its own header with only the CRC
+// that accepts every flag and checks the structure: each keeps its own header with only the CRC
 // replaced, and a line that draws no message comes out as it went in, apart
 // from the few repairs that are made without one.
 #include <gtest/gtest.h>
@@ -121,11 +121,52 @@ const TList kOthernet = {
         {",5,Telnet_Only,Internet,Ole_Five,000-198-51-100-5,9600,ITN:2323"},
     }};
 
+// A zone segment as a zone coordinator sends it up: nodes listed directly
+// under the Zone line (named <zone>:<zone>/<node>) and under Region lines,
+// which are outside a net and so never Pvt, then nets with hubs, where an
+// unpublished phone still asks for Pvt.
+const TList kZoneSegment = {
+    "ZONE3.352", "\r\n", false,
+    {
+        {";A Zone 3 segment for Friday, December 18, 2026 -- Day number 352 : 00000"},
+        {";S Made up for the tests of ListWard."},
+        {"Zone,3,Zone_Three,Anytown,Zia_Zone,61-2-555-0000,9600,CM,XA,IBN"},
+        {",1,Zone_Level_Bbs,Anytown,Zel_One,61-2-555-0001,9600,CM,XA"},
+        {",2,Zone_Level_Ip,Anytown,Zac_Two,-Unpublished-,9600,CM,IBN,INA:z3.example.org"},
+        {",3,Zone_Level_Mail_Only,Anytown,Zed_Three,-Unpublished-,9600,CM"},
+        {",4,Zone_Level_Bad_Phone,Anytown,Zeb_Four,000-0-0-0-0,9600,CM",
+         ",4,Zone_Level_Bad_Phone,Anytown,Zeb_Four,-Unpublished-,9600,CM", "3:3/4"},
+        {"Pvt,5,Zone_Level_Pvt,Anytown,Zoe_Five,-Unpublished-,9600,CM",
+         ",5,Zone_Level_Pvt,Anytown,Zoe_Five,-Unpublished-,9600,CM", "3:3/5"},
+        {"Region,50,Region_Fifty,Othertown,Reg_Fifty,61-3-555-0050,9600,CM,XA"},
+        {",1,Independent_Ip,Othertown,Ina_One,-Unpublished-,9600,CM,IBN"},
+        {",2,Independent_Mail,Othertown,Ima_Two,-Unpublished-,9600,CM"},
+        {"Pvt,3,Independent_Pvt,Othertown,Ipe_Three,-Unpublished-,9600,CM",
+         ",3,Independent_Pvt,Othertown,Ipe_Three,-Unpublished-,9600,CM", "3:50/3"},
+        {"Hold,4,Independent_Held,Othertown,Iho_Four,61-3-555-0054,9600,CM"},
+        {"Down,5,Independent_Down,Othertown,Ido_Five,-Unpublished-,9600,CM"},
+        {"Host,500,Net_500,Othertown,Hos_Five,61-3-555-0500,9600,CM,XA"},
+        {"Hub,10,Hub_Ten,Othertown,Hub_Ten,61-3-555-0510,9600,CM,XA"},
+        {",11,Node_Eleven,Othertown,Nel_Eleven,61-3-555-0511,9600,CM"},
+        {"Pvt,12,Private_Twelve,Othertown,Pri_Twelve,-Unpublished-,9600,CM"},
+        {",13,Unlisted_Thirteen,Othertown,Uli_Thirteen,-Unpublished-,9600,CM",
+         "Pvt,13,Unlisted_Thirteen,Othertown,Uli_Thirteen,-Unpublished-,9600,CM", "3:500/13"},
+        {",14,Ip_Fourteen,Othertown,Ipo_Fourteen,-Unpublished-,9600,CM,IBN"},
+        {"Hub,20,Hub_Twenty,Othertown,Hub_Twenty,61-3-555-0520,9600,CM"},
+        {",21,Node_Twenty_One,Othertown,Nod_Twentyone,61-3-555-0521,9600,CM"},
+        {"Host,501,Net_501,Othertown,Hos_One,61-3-555-0501,9600,CM"},
+        {",1,Node_Of_501,Othertown,Noe_One,61-3-555-5011,9600,CM"},
+        {"Region,51,Region_Fifty_One,Faraway,Reg_Fiftyone,61-4-555-0051,9600,CM"},
+        {",1,Independent_Far,Faraway,Ifa_One,-Unpublished-,9600,CM,IBN"},
+        {";S End of zone 3"},
+    }};
+
 constexpr char kTable[] =
     "BAUDRATE 300 1200 2400 9600 14400 16800 19200 28800 33600\r\n"
     "FLAGS *\r\n"
     "USER *\r\n"
-    "IPFLAGS IBN IBN:* IFC IFC:* IFT IFT:* ITN ITN:* IVM IVM:* IP IP:* INA INA:*\r\n";
+    "IPFLAGS IBN IBN:* IFC IFC:* IFT IFT:* ITN ITN:* IVM IVM:* IP IP:* INA INA:*\r\n"
+    "STRUCTURE\r\n";
 
 // CRC-16/XMODEM bit by bit, apart from the program's own computation.
 std::uint16_t Crc16(const std::string& bytes) {
@@ -182,7 +223,7 @@ class WholeListsTest : public TempDirTest {
 };
 
 TEST_F(WholeListsTest, KeepOwnHeaderAndEveryLineWithoutAMessage) {
-  const TList* lists[] = {&kWholeList, &kRegionSegment, &kOthernet};
+  const TList* lists[] = {&kWholeList, &kRegionSegment, &kOthernet, &kZoneSegment};
   std::string control = "ZONE 1\r\nNET 0\r\n";
   for (const TList* list : lists) {
     Write(list->name, Arriving(*list));

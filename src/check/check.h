@@ -8,12 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
+#include <span>
 #include <string_view>
 
 #include "tables/tables.h"
 #include "text/text.h"
 
-// Eleven counters, in this order.
+// Eleven counters, in this order, and the structure errors, which only a
+// table with STRUCTURE shows.
 struct TErrorCounters {
   std::int32_t PrefixErrors = 0;
   std::int32_t PvtPhoneErrors = 0;
@@ -26,6 +29,7 @@ struct TErrorCounters {
   std::int32_t CaseConversions = 0;
   std::int32_t TailCommaEntries = 0;
   std::int32_t SpaceEntries = 0;
+  std::int32_t StructureErrors = 0;
 };
 
 // How the counters are printed: the segment summary's label (after "> " on
@@ -49,7 +53,16 @@ inline constexpr TCounterRow kCounterRows[] = {
     {"Case conversions        : ", "* Total case conversions        : ", &TErrorCounters::CaseConversions},
     {"Entries with spaces     : ", "* Total entries with spaces     : ", &TErrorCounters::SpaceEntries},
     {"Entries with tail commas: ", "* Total entries with tail commas: ", &TErrorCounters::TailCommaEntries},
+    {"Structure errors        : ", "* Total structure errors        : ", &TErrorCounters::StructureErrors},
 };
+
+// The rows the summary and the final report print: the last one only when
+// the check table asks for the structure checks, so that output without
+// them stays as it always was.
+inline std::span<const TCounterRow> ShownCounterRows(const TCheckTables& tables) {
+  return std::span<const TCounterRow>(kCounterRows).first(std::size(kCounterRows) -
+                                                          (tables.Structure ? 0 : 1));
+}
 
 // Adds every counter of from to the same counter of to.
 inline void AddCounts(TErrorCounters& to, const TErrorCounters& from) {
@@ -76,6 +89,13 @@ struct TSegmentState {
   // segment, changed by Zone, Region and Host lines.
   std::int32_t CurrentZone = 0;
   std::int32_t CurrentNet = 0;
+  // Whether the last Zone, Region or Host line was a Zone or Region line:
+  // the entries after it are listed directly under their zone or region,
+  // where a Pvt entry has no net to be private in.
+  bool OutsideNet = false;
+  // The node numbers of this segment for the duplicate check; 0 until the
+  // first one is noted.
+  std::uint32_t NumbersRun = 0;
   TFindingSink* Findings = nullptr;
 };
 

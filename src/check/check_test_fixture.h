@@ -21,11 +21,13 @@ struct Tables {
   std::vector<std::string> flags = {}, cflags = {}, user = {}, del = {}, ipflags = {};
   std::vector<std::pair<std::string, std::string>> convert = {}, redundant = {};
   std::int32_t baudDefault = 9600;
+  bool structure = false;
 };
 
 inline void FillTables(const Tables& t, TCheckTables& c) {
   ResetCheckTables(c);
   c.BaudDefault = t.baudDefault;
+  c.Structure = t.structure;
   for (std::int32_t rate : t.baud) c.BaudRates[c.BaudRateCount++] = rate;
   for (const std::string& s : t.flags) c.ValidFlags[c.ValidFlagCount++] = s;
   for (const std::string& s : t.cflags) c.CFlags[c.CFlagCount++] = s;
@@ -50,7 +52,7 @@ inline std::string CountsText(const TErrorCounters& c) {
       {"Flag", c.FlagErrors},         {"UserFlag", c.UserFlagErrors},
       {"Redundant", c.RedundantFlags}, {"Duplicate", c.DuplicateFlags},
       {"Case", c.CaseConversions},    {"TailComma", c.TailCommaEntries},
-      {"Space", c.SpaceEntries}};
+      {"Space", c.SpaceEntries},      {"Structure", c.StructureErrors}};
   std::string out;
   for (const auto& [name, value] : fields) {
     if (value == 0) continue;
@@ -85,9 +87,13 @@ class CheckTest : public ::testing::Test {
  protected:
   void LoadTables(const Tables& t) { FillTables(t, *tables_); }
 
+  // A new segment: counters and node numbers start afresh.
   void Begin() {
     state_.Counts = TErrorCounters();
+    state_.NumbersRun = 0;
     findings_ = CollectedFindings();
+    console_.clear();
+    report_.clear();
     state_.Findings = &findings_;
   }
 

@@ -11,6 +11,8 @@ namespace {
 constexpr std::string_view kUnpublished = "-Unpublished-";
 // MAKENL refuses longer entry lines.
 constexpr std::size_t kMaxEntryLength = 157;
+// Node, net, region and zone numbers run from 1 to this.
+constexpr std::int32_t kMaxNodeNumber = 32767;
 
 // CutField on a view: the text before the first comma; rest keeps what
 // follows that comma, or becomes empty.
@@ -78,10 +80,13 @@ std::string_view ZoneNetText(std::int32_t zone, std::int32_t net) {
 }
 
 // The node text, and the zone or net a Zone, Region or Host line sets; an
-// unknown prefix is reported and dropped.
+// unknown prefix is reported and dropped. A zone is a net of its own too, so
+// the nodes listed directly under a Zone line are <zone>:<zone>/<node>.
 void CheckPrefix(TEntry& e, TSegmentState& state) {
   if (e.prefix == "Zone") {
     state.CurrentZone = StrToInt(e.number);
+    state.CurrentNet = state.CurrentZone;
+    state.OutsideNet = true;
     e.node = e.number;
     e.node += ':';
     e.node += e.number;
@@ -90,15 +95,103 @@ void CheckPrefix(TEntry& e, TSegmentState& state) {
   }
   if (e.prefix == "Region" || e.prefix == "Host") {
     state.CurrentNet = StrToInt(e.number);
+    state.OutsideNet = e.prefix == "Region";
     e.node = NodeText(state.CurrentZone, e.number, "0");
     return;
   }
   e.node = ZoneNetText(state.CurrentZone, state.CurrentNet);
   e.node += e.number;
-  if (IsAcceptedPrefix(e.prefix)) return;
-  WriteFinding(state, "# ", {"ERROR  : unknown prefix \"", e.prefix, "\" for ", e.node, "!"});
-  e.prefix = "";
-  ++state.Counts.PrefixErrors;
+  if (!IsAcceptedPrefix(e.prefix)) {
+    WriteFinding(state, "# ", {"ERROR  : unknown prefix \"", e.prefix, "\" for ", e.node, "!"});
+    e.prefix = "";
+    ++state.Counts.PrefixErrors;
+  } else if (e.prefix == "Pvt" && state.OutsideNet) {
+    // A compiler drops a Pvt entry that is not a member of a local network,
+    // and the node with it: without the prefix it stays in the list.
+    WriteFinding(state, "# ",
+                 {"WARNING: Pvt prefix not allowed outside a net, removed for ", e.node});
+    e.prefix = "";
+    ++state.Counts.PrefixErrors;
+  }
+}
+
+// A node number as the nodelist writes it: digits only, leading zeros
+// allowed. -1 for anything else, and for a number above what a net holds.
+std::int32_t NodeNumber(std::string_view number) {
+  if (number.empty()) return -1;
+  std::int32_t value = 0;
+  for (char c : number) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+    if (value > kMaxNodeNumber) return -1;
+  }
+  return value;
+}
+
+// The node numbers noted for the duplicate check: an open hash of zone, net
+// and node. It serves one segment after the other; a slot belongs to the
+// segment whose run number it holds, so a new segment finds it empty
+// without clearing it.
+struct TNotedNumber {
+  std::uint32_t run;
+  std::int32_t zone, net, node;
+};
+constexpr std::size_t kNumberSlots = std::size_t{1} << 17;
+// Far above the nodes of the whole nodelist at its largest. A segment with
+// more is still checked against the numbers noted before it was full.
+constexpr std::size_t kMaxNotedNumbers = kNumberSlots / 4 * 3;
+TNotedNumber notedNumbers[kNumberSlots];
+std::uint32_t lastNumbersRun = 0;
+std::size_t notedCount = 0;
+
+// True when the segment of state has noted zone:net/node before; notes it
+// otherwise.
+bool NotedBefore(TSegmentState& state, std::int32_t zone, std::int32_t net, std::int32_t node) {
+  if (state.NumbersRun == 0) {
+    if (++lastNumbersRun == 0) {
+      // Run numbers went round: older slots could pass for this segment's.
+      for (TNotedNumber& n : notedNumbers) n.run = 0;
+      lastNumbersRun = 1;
+    }
+    state.NumbersRun = lastNumbersRun;
+    notedCount = 0;
+  }
+  std::uint32_t hash = (static_cast<std::uint32_t>(zone) * 2654435761u) ^
+                       (static_cast<std::uint32_t>(net) * 40503u) ^ static_cast<std::uint32_t>(node);
+  hash ^= hash >> 16;
+  hash *= 0x45d9f3bu;
+  hash ^= hash >> 16;
+  for (std::size_t i = hash & (kNumberSlots - 1);; i = (i + 1) & (kNumberSlots - 1)) {
+    TNotedNumber& slot = notedNumbers[i];
+    if (slot.run != state.NumbersRun) {
+      if (notedCount < kMaxNotedNumbers) {
+        slot = {state.NumbersRun, zone, net, node};
+        ++notedCount;
+      }
+      return false;
+    }
+    if (slot.zone == zone && slot.net == net && slot.node == node) return true;
+  }
+}
+
+// The hierarchy that a nodelist compiler takes on trust. The entry stays as
+// it is: only its maintainer knows which number is meant.
+void CheckStructure(const TEntry& e, TSegmentState& state) {
+  std::int32_t number = NodeNumber(e.number);
+  if (number < 1) {
+    WriteFinding(state, "# ", {"ERROR  : node number out of range for ", e.node});
+    ++state.Counts.StructureErrors;
+  } else if (e.prefix != "Zone" && e.prefix != "Region" && e.prefix != "Host" &&
+             NotedBefore(state, state.CurrentZone, state.CurrentNet, number)) {
+    // Zone, Region and Host lines are the node 0 of the net they begin,
+    // which no node in range can be.
+    WriteFinding(state, "# ", {"ERROR  : duplicate node number for ", e.node});
+    ++state.Counts.StructureErrors;
+  }
+  if (e.prefix == "Hub" && state.OutsideNet) {
+    WriteFinding(state, "# ", {"ERROR  : Hub outside a net for ", e.node});
+    ++state.Counts.StructureErrors;
+  }
 }
 
 bool IsListedSysOp(std::string_view sysOp, const TCheckTables& tables) {
@@ -185,13 +278,18 @@ bool IsValidPhone(std::string_view& phone, TInternetTest& internetNode) {
   return true;
 }
 
+// Pvt entries are members of a local network only: outside a net an
+// unpublished phone with an empty prefix is valid as it stands (a node
+// reached over the Internet, or one without a phone to publish).
 void CheckPhoneAndPvt(TEntry& e, TInternetTest& internetNode, TSegmentState& state) {
   if (!IsValidPhone(e.phone, internetNode)) {
     WriteFinding(state, "# ", {"WARNING: invalid phonenumber \"", e.phone, "\" for ", e.node});
     e.phone = kUnpublished;
-    if (e.prefix.Empty()) e.prefix = "Pvt";
+    if (e.prefix.Empty() && !state.OutsideNet) e.prefix = "Pvt";
     ++state.Counts.PhoneErrors;
   }
+  // The prefix step took a Pvt prefix away outside a net.
+  if (state.OutsideNet) return;
   // An Internet node is reached without a phone: an unpublished one does
   // not make it private.
   if (e.phone == kUnpublished && e.prefix.Empty() && !internetNode()) {
@@ -313,6 +411,7 @@ Str255 CheckEntry(std::string_view text, TSegmentState& state, const TCheckTable
     WriteFinding(state, "# ", {"WARNING: entry for ", e.node, ", SysOp ", e.sysOp, ", removed."});
     return Str255();
   }
+  if (tables.Structure) CheckStructure(e, state);
 
   e.phone = NextField(rest);
   std::string_view flagsField = rest;

@@ -20,6 +20,7 @@ struct EntryCase {
   std::int32_t zoneAfter = 2, netAfter = 200;
   const Tables* tables = &kBase;
   std::int32_t zone = 2, net = 200;  // in force before the line
+  bool outside = false;              // after a Zone or Region line
 };
 
 class CheckEntryTest : public CheckTest {
@@ -29,6 +30,7 @@ class CheckEntryTest : public CheckTest {
     LoadTables(*c.tables);
     state_.CurrentZone = c.zone;
     state_.CurrentNet = c.net;
+    state_.OutsideNet = c.outside;
     Begin();
     Str255 got = CheckEntry(c.line, state_, tables());
     Collect();
@@ -58,9 +60,9 @@ TEST_F(CheckEntryTest, PrefixAndNodeText) {
       {"prefix shown capitalised with bit 5 set, cut to 10",
        "REGIONAL@NET,1,N,T,S,1-2,9600", ",1,N,T,S,1-2,9600",
        {"# ERROR  : unknown prefix \"Regional`n\" for 2:200/1!"}, "Prefix=1"},
-      {"Zone line named by its number text twice, net kept",
+      {"Zone line named by its number text twice, sets zone and net",
        "Zone,03,Zone_Three,T,S,1-2,9600,", "Zone,03,Zone_Three,T,S,1-2,9600",
-       {"# WARNING: tail comma(s) removed for 03:03/0!"}, "TailComma=1", {}, 3, 200},
+       {"# WARNING: tail comma(s) removed for 03:03/0!"}, "TailComma=1", {}, 3, 3},
       {"Region line sets the net, flags messages name it",
        "Region,20,R,T,S,1-2,9600,XX", "Region,20,R,T,S,1-2,9600",
        {"# ERROR  : invalid flag \"XX\" for 2:20/0"}, "Flag=1",
@@ -272,28 +274,153 @@ TEST_F(CheckEntryTest, CutTo157) {
   for (const EntryCase& c : kCases) Run(c);
 }
 
-TEST_F(CheckEntryTest, ZoneAndNetCarryOverBetweenLines) {
-  LoadTables(kBase);
-  state_.CurrentZone = 2;
-  state_.CurrentNet = 200;
-  Begin();
-  for (const char* line :
-       {"Zone,3,Z,T,S,1-2,9600", ",5,N,T,S,+1,9600", "Host,2400,H,T,John_Doe,1-2,9600",
-        ",7,N,T,S,+1,9600", "Region,30,R,T,S,1-2,9600", ",8,N,T,S,+1,9600"}) {
-    CheckEntry(line, state_, tables());
+// Lines of one segment in turn: what each becomes and says, and whether the
+// entries after it are in a net.
+struct SegmentLine {
+  std::string line;
+  std::string want;  // "=": as it went in
+  std::vector<std::string> console = {};
+  bool outsideAfter = false;
+};
+
+class SegmentLinesTest : public CheckTest {
+ protected:
+  void RunLines(const std::vector<SegmentLine>& lines, const Tables& t) {
+    LoadTables(t);
+    state_.CurrentZone = 2;
+    state_.CurrentNet = 200;
+    state_.OutsideNet = false;
+    Begin();
+    for (const SegmentLine& l : lines) {
+      SCOPED_TRACE(l.line);
+      std::size_t before = console_.size();
+      Str255 got = CheckEntry(l.line, state_, tables());
+      EXPECT_EQ(l.want == "=" ? l.line : l.want, got.View());
+      Collect();
+      EXPECT_EQ(l.console, std::vector<std::string>(console_.begin() + long(before),
+                                                    console_.end()));
+      EXPECT_EQ(l.outsideAfter, state_.OutsideNet);
+    }
+    EXPECT_EQ(ReportForms(console_), report_);
   }
-  Collect();
-  const std::vector<std::string> want = {
-      "# WARNING: invalid phonenumber \"+1\" for 3:200/5",
-      "# WARNING: entry for 3:2400/0, SysOp John_Doe, removed.",
-      "# WARNING: invalid phonenumber \"+1\" for 3:2400/7",
-      "# WARNING: invalid phonenumber \"+1\" for 3:30/8",
-  };
-  EXPECT_EQ(want, console_);
-  EXPECT_EQ(ReportForms(want), report_);
-  EXPECT_EQ("Phone=3", CountsText(state_.Counts));
+};
+
+TEST_F(SegmentLinesTest, ZoneRegionAndHostLinesSetZoneNetAndWhetherInANet) {
+  RunLines({
+      {",1,N,T,S,+1,9600", "Pvt,1,N,T,S,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"+1\" for 2:200/1"}},
+      {"Zone,3,Z,T,S,1-2,9600", "=", {}, true},
+      {",5,N,T,S,+1,9600", ",5,N,T,S,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"+1\" for 3:3/5"}, true},
+      {"Hub,6,N,T,S,1-2,9600", "=", {}, true},
+      {"Host,2400,H,T,John_Doe,1-2,9600", "",
+       {"# WARNING: entry for 3:2400/0, SysOp John_Doe, removed."}},
+      {",7,N,T,S,+1,9600", "Pvt,7,N,T,S,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"+1\" for 3:2400/7"}},
+      {"Hub,8,N,T,S,1-2,9600", "="},
+      {",9,N,T,S,-Unpublished-,9600", "Pvt,9,N,T,S,-Unpublished-,9600",
+       {"# WARNING: unpublished phonenumber with empty instead of Pvt prefix for 3:2400/9"}},
+      {"Region,30,R,T,S,-Unpublished-,9600", "=", {}, true},
+      {",8,N,T,S,+1,9600", ",8,N,T,S,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"+1\" for 3:30/8"}, true},
+      {"Host,31,H,T,S,1-2,9600", "="},
+      {"Pvt,1,N,T,S,-Unpublished-,9600", "="},
+  }, kBase);
+  EXPECT_EQ("PvtPhone=1 Phone=4", CountsText(state_.Counts));
   EXPECT_EQ(3, state_.CurrentZone);
-  EXPECT_EQ(30, state_.CurrentNet);
+  EXPECT_EQ(31, state_.CurrentNet);
+}
+
+// Outside a net a Pvt entry would be dropped by the compiler one tier up,
+// and the node with it.
+TEST_F(CheckEntryTest, OutsideANetNoPvt) {
+  const Tables kIp = {.baud = {300, 9600}, .flags = {"IBN"}, .ipflags = {"IBN"}};
+  const EntryCase kCases[] = {
+      {"unpublished with empty prefix is valid", ",4,N,T,S,-Unpublished-,9600",
+       ",4,N,T,S,-Unpublished-,9600"},
+      {"unpublished in capitals normalised only", ",4,N,T,S,-UNPUBLISHED-,9600",
+       ",4,N,T,S,-Unpublished-,9600"},
+      {"invalid phone: unpublished, prefix stays empty", ",4,N,T,S,000-0-0-0-0,9600",
+       ",4,N,T,S,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"000-0-0-0-0\" for 2:20/4"}, "Phone=1"},
+      {"Pvt removed", "Pvt,4,N,T,S,-Unpublished-,9600", ",4,N,T,S,-Unpublished-,9600",
+       {"# WARNING: Pvt prefix not allowed outside a net, removed for 2:20/4"}, "Prefix=1"},
+      {"Pvt in any case removed, published phone kept", "PVT,4,N,T,S,46-8-123,9600",
+       ",4,N,T,S,46-8-123,9600",
+       {"# WARNING: Pvt prefix not allowed outside a net, removed for 2:20/4"}, "Prefix=1"},
+      {"Pvt removed, then its phone checked like any other", "Pvt, 4,N,T,S,+46-8,9600",
+       ",4,N,T,S,-Unpublished-,9600",
+       {"# WARNING: Pvt prefix not allowed outside a net, removed for 2:20/4",
+        "# WARNING: space(s) removed for 2:20/4!",
+        "# WARNING: invalid phonenumber \"+46-8\" for 2:20/4"},
+       "Prefix=1 Phone=1 Space=1"},
+      {"unknown prefix dropped, no Pvt after it", "Point,4,N,T,S,-Unpublished-,9600",
+       ",4,N,T,S,-Unpublished-,9600", {"# ERROR  : unknown prefix \"Point\" for 2:20/4!"},
+       "Prefix=1"},
+      {"Hub keeps its prefix", "Hub,4,N,T,S,x,9600", "Hub,4,N,T,S,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"x\" for 2:20/4"}, "Phone=1"},
+      {"IP address of an Internet node stays", ",4,N,T,S,000-10-0-0-1,300,IBN",
+       ",4,N,T,S,000-10-0-0-1,300,IBN", {}, "", {}, 2, 20, &kIp},
+      {"IP address without an Internet flag", ",4,N,T,S,000-10-0-0-1,300",
+       ",4,N,T,S,-Unpublished-,300",
+       {"# WARNING: invalid phonenumber \"000-10-0-0-1\" for 2:20/4"}, "Phone=1", {}, 2, 20,
+       &kIp},
+  };
+  for (EntryCase c : kCases) {
+    c.net = c.netAfter = 20;
+    c.outside = true;
+    Run(c);
+  }
+}
+
+// Numbers used twice or out of range, and Hubs outside a net: reported with
+// STRUCTURE only, and the lines stay as they are.
+TEST_F(SegmentLinesTest, StructureChecks) {
+  Tables structure = kBase;
+  structure.structure = true;
+  const std::vector<SegmentLine> lines = {
+      {"Zone,1,Z,T,S,1-2,9600", "=", {}, true},
+      {",20,N,T,S,1-2,9600", "=", {}, true},
+      {",020,N,T,S,1-2,9600", "=", {"# ERROR  : duplicate node number for 1:1/020"}, true},
+      {"Hub,21,N,T,S,1-2,9600", "=", {"# ERROR  : Hub outside a net for 1:1/21"}, true},
+      {"Hub,20,N,T,S,1-2,9600", "=",
+       {"# ERROR  : duplicate node number for 1:1/20", "# ERROR  : Hub outside a net for 1:1/20"},
+       true},
+      {"Region,10,R,T,S,1-2,9600", "=", {}, true},
+      {",20,N,T,S,1-2,9600", "=", {}, true},
+      {"Host,1,H,T,S,1-2,9600", "="},
+      {",1,N,T,S,1-2,9600", "="},
+      {"Host,100,H,T,S,1-2,9600", "="},
+      {"Hub,1,N,T,S,1-2,9600", "="},
+      {",1,N,T,S,1-2,9600", "=", {"# ERROR  : duplicate node number for 1:100/1"}},
+      {",0,N,T,S,1-2,9600", "=", {"# ERROR  : node number out of range for 1:100/0"}},
+      {",32768,N,T,S,1-2,9600", "=", {"# ERROR  : node number out of range for 1:100/32768"}},
+      {",32767,N,T,S,1-2,9600", "="},
+      {",abc,N,T,S,1-2,9600", "=", {"# ERROR  : node number out of range for 1:100/abc"}},
+      {",,N,T,S,1-2,9600", "=", {"# ERROR  : node number out of range for 1:100/"}},
+      {",5,N,T,John_Doe,1-2,9600", "", {"# WARNING: entry for 1:100/5, SysOp John_Doe, removed."}},
+      {",5,N,T,S,1-2,9600", "="},
+      {"Host,100,H,T,S,1-2,9600", "="},
+      {",5,N,T,S,1-2,9600", "=", {"# ERROR  : duplicate node number for 1:100/5"}},
+      {"Hold,32767,N,T,S,1-2,9600", "=", {"# ERROR  : duplicate node number for 1:100/32767"}},
+      {"Zone,0,Z,T,S,1-2,9600", "=", {"# ERROR  : node number out of range for 0:0/0"}, true},
+      {"Region,99999,R,T,S,1-2,9600", "=",
+       {"# ERROR  : node number out of range for 0:99999/0"}, true},
+      {"Host,-1,H,T,S,1-2,9600", "=", {"# ERROR  : node number out of range for 0:-1/0"}},
+  };
+  RunLines(lines, structure);
+  EXPECT_EQ("Structure=14", CountsText(state_.Counts));
+
+  // Off by default: the same lines say nothing.
+  std::vector<SegmentLine> quiet = lines;
+  for (SegmentLine& l : quiet)
+    if (l.want == "=") l.console.clear();
+  RunLines(quiet, kBase);
+  EXPECT_EQ("", CountsText(state_.Counts));
+
+  // A new segment starts with no numbers noted.
+  RunLines({{"Zone,1,Z,T,S,1-2,9600", "=", {}, true}, {",20,N,T,S,1-2,9600", "=", {}, true}},
+           structure);
 }
 
 }  // namespace

@@ -31,10 +31,10 @@ void Help() {
   ConsoleLine("                  Default file name is LISTWARD.CTL");
 }
 
-void FinalReport(const TErrorCounters& totals) {
+void FinalReport(const TErrorCounters& totals, const TCheckTables& tables) {
   ConsoleLine("");
   ConsoleLine("* FINAL REPORT FOR ALL PROCESSED NODELIST SEGMENTS:");
-  for (const TCounterRow& row : kCounterRows)
+  for (const TCounterRow& row : ShownCounterRows(tables))
     ConsoleLine({row.TotalLabel, IntToStr(totals.*row.Counter)});
 }
 
@@ -74,6 +74,6 @@ int RunProgram() {
       AnySegmentDone = true;
   }
   RunClosingCommand(RunSettings, AnySegmentDone, SavedDir);
-  FinalReport(TotalCounts);
+  FinalReport(TotalCounts, CheckTables);
   return 0;
 }

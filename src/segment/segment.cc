@@ -205,12 +205,12 @@ void NotRewritten(std::string_view path, const TDamageWatch& damage, TextFile& r
   MustWriteLine(report, {text});
 }
 
-void Summary(const TErrorCounters& counts, TextFile& report) {
+void Summary(const TErrorCounters& counts, const TCheckTables& tables, TextFile& report) {
   ConsoleLine("");
   ConsoleLine("* SUMMARY REPORT FOR THIS NODELIST SEGMENT:");
   MustWriteLine(report, {""});
   MustWriteLine(report, {" SUMMARY REPORT FOR THIS NODELIST SEGMENT:"});
-  for (const TCounterRow& row : kCounterRows) {
+  for (const TCounterRow& row : ShownCounterRows(tables)) {
     Str11 value = IntToStr(counts.*row.Counter);
     ConsoleLine({"> ", row.SummaryLabel, value});
     MustWriteLine(report, {" ", row.SummaryLabel, value});
@@ -285,7 +285,7 @@ bool ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
     pass.firstLine += crcText;
     ConsoleLine(pass.firstLine);
   }
-  Summary(state.Counts, report.file);
+  Summary(state.Counts, tables, report.file);
   // The report is complete and on the disk before the segment is replaced:
   // a report that cannot be written leaves the segment as it was, so its
   // findings are found again by the next run.

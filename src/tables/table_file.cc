@@ -65,6 +65,8 @@ void ApplyLine(Str255 line, const TLinePlace& at, TCheckTables& t) {
     }
   } else if (keyword == "IPFLAGS") {
     AppendWords(line, t.IpFlags, t.IpFlagCount, "IP flags");
+  } else if (keyword == "STRUCTURE") {
+    t.Structure = true;
   } else if (keyword == "DELENTRY") {
     while (!line.Empty()) {
       if (t.DelEntryCount == kMaxDelEntries) {
@@ -184,6 +186,7 @@ void ResetCheckTables(TCheckTables& t) {
   t.BaudDefault = 9600;
   t.BaudRateCount = t.DelEntryCount = t.ValidFlagCount = t.CFlagCount = 0;
   t.ValidUserFlagCount = t.ConversionCount = t.RedundancyCount = t.IpFlagCount = 0;
+  t.Structure = false;
 }
 
 void ReadCheckTables(std::string_view tabFile, TCheckTables& tables) {

@@ -35,6 +35,7 @@ TEST_F(TableFileTest, EmptyFileGivesDefaults) {
     EXPECT_EQ("", ReadTab(tab));
     const TCheckTables& t = CheckTables;
     EXPECT_EQ(9600, t.BaudDefault);
+    EXPECT_FALSE(t.Structure);
     EXPECT_EQ(0, t.BaudRateCount + t.ValidFlagCount + t.CFlagCount + t.ValidUserFlagCount +
                      t.ConversionCount + t.RedundancyCount + t.DelEntryCount);
   }
@@ -52,6 +53,7 @@ TEST_F(TableFileTest, KeywordsFillTheirTables) {
       "REDUNDANT XA\r\n"
       "DELENTRY John_Doe\r\n"
       "IPFLAGS ibn ina:*\r\n"
+      "structure\r\n"
       "BAUDRATE 300 9600 300,1200\r\n"
       "BAUDDEFAULT 2400 extra\r\n"
       "BAUDDEFAULT 4800\r\n"
@@ -74,6 +76,7 @@ TEST_F(TableFileTest, KeywordsFillTheirTables) {
   EXPECT_EQ("XC", t.Redundancies[1].RedundantFlag.View());
   EXPECT_EQ((V{"John_Doe"}), Texts(t.DelEntries, t.DelEntryCount));
   EXPECT_EQ((V{"IBN", "INA:*"}), Texts(t.IpFlags, t.IpFlagCount));
+  EXPECT_TRUE(t.Structure);
   ASSERT_EQ(3, t.BaudRateCount);
   EXPECT_EQ(300, t.BaudRates[0]);
   EXPECT_EQ(9600, t.BaudRates[1]);

@@ -78,6 +78,9 @@ struct TCheckTables {
   std::uint8_t ConversionCount = 0;
   std::uint8_t RedundancyCount = 0;
   std::uint8_t IpFlagCount = 0;
+  // STRUCTURE: the checks of the hierarchy (node numbers used twice or out
+  // of range, Hubs outside a net) and their row in the summaries.
+  bool Structure = false;
 
   // Built by PrepareCheckTables. The Internet test changes no flag, so it
   // looks up any flag in IpFlagIndex as one without small letters.
