@@ -25,6 +25,7 @@ struct TFlagSlot {
   std::uint8_t nextCopy;    // the next slot with the same text, or kNoFlag
   std::uint16_t text;       // memo entry of the text after matching
   std::int16_t firstPair;   // first REDUNDANT pair headed by that text, or -1
+  std::uint32_t hash;       // HashText of the flag as written
 };
 
 // The flags of one kind (ordinary or user) and the text they stand in; the
@@ -35,16 +36,20 @@ struct TFlagList {
   std::size_t count = 0;
 
   std::string_view At(std::size_t i) const { return {text + slots[i].pos, slots[i].len}; }
-  void Add(std::size_t pos, std::size_t len) {
+  void Add(std::size_t pos, std::size_t len, std::uint32_t hash) {
     slots[count].pos = static_cast<std::uint8_t>(pos);
     slots[count].len = slots[count].size = static_cast<std::uint8_t>(len);
+    slots[count].hash = hash;
     ++count;
   }
 };
 
-// The next comma of text from pos on, or its length.
-inline std::size_t NextComma(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && text[pos] != ',') ++pos;
+// The next comma of text from pos on, or its length; hash gets HashText of
+// what lies between, in the same pass.
+inline std::size_t NextComma(std::string_view text, std::size_t pos, std::uint32_t& hash) {
+  std::uint32_t h = kHashStart;
+  for (; pos < text.size() && text[pos] != ','; ++pos) h = HashStep(h, text[pos]);
+  hash = HashEnd(h);
   return pos;
 }
 
@@ -72,24 +77,54 @@ struct TPatterns {
   const TPatternIndex& index;
 };
 
+// MatchFlag once the lengths are known to allow a match. A "*" comes
+// before the end of the pattern is passed, so the pattern is never read
+// beyond its length.
+TFlagMatch ComparePattern(std::string_view flag, std::string_view pattern) {
+  TFlagMatch m;
+  m.Match = true;
+  for (std::size_t i = 0; i < flag.size() && m.Match; ++i) {
+    char p = pattern[i];
+    if (p == '*') break;
+    m.Compared = i + 1;
+    if (p == '$') {
+      m.Match = IsLetter(flag[i]);
+    } else if (p == '@') {
+      m.Match = IsDigit(flag[i]);
+    } else if (p != '?') {
+      char upper = UpChar(flag[i]);
+      if (upper != flag[i]) ++m.Conversions;
+      m.Match = UpChar(p) == upper;
+    }
+  }
+  return m;
+}
+
+// A pattern without "*" takes only flags of its length, one with a "*"
+// only longer ones (MatchFlag); the others are not even compared.
 bool MatchesGroup(std::string_view flag, const TPatterns& p, int group) {
-  for (int k = p.index.WildStart[group]; k < p.index.WildStart[group + 1]; ++k)
-    if (MatchFlag(flag, p.all[p.index.WildOrder[k]].View()).Match) return true;
+  const TPatternIndex& x = p.index;
+  for (int g = x.WildStart[group]; g < x.WildStart[group + 1]; ++g) {
+    int k = x.WildOrder[g];
+    if (x.Star[k] ? x.Length[k] >= flag.size() : x.Length[k] != flag.size()) continue;
+    if (ComparePattern(flag, p.all[k].View()).Match) return true;
+  }
   return false;
 }
 
-// Whether a pattern of the table accepts flag, and how many letters
-// matching up-cased on the way (see TPatternIndex); upCased receives the
-// flag as matching leaves it.
+// Whether a pattern of the table accepts flag (whose HashText is hash),
+// and how many letters matching up-cased on the way (see TPatternIndex);
+// upCased receives the flag as matching leaves it.
 struct TPatternsFound {
   bool accepted = false;
   std::int32_t conversions = 0;
 };
 
-TPatternsFound MatchesAny(std::string_view flag, const TPatterns& p, char* upCased) {
+TPatternsFound MatchesAny(std::string_view flag, std::uint32_t hash, const TPatterns& p,
+                          char* upCased) {
   if (!flag.empty()) std::memcpy(upCased, flag.data(), flag.size());
   if (!HasSmallLetter(flag)) {
-    bool plain = FindIndexed(p.index.Plain, HashText(flag, false), [&](int slot) {
+    bool plain = FindIndexed(p.index.Plain, hash, [&](int slot) {
                    return EqualIgnoringCase(p.all[slot].View(), flag);
                  }) >= 0;
     return {plain || (!flag.empty() && MatchesGroup(flag, p, static_cast<unsigned char>(flag[0]))) ||
@@ -119,7 +154,7 @@ TPatternsFound MatchesAny(std::string_view flag, const TPatterns& p, char* upCas
     if (first != '\0' && !pattern.empty() && !IsWildcard(pattern[0]) &&
         UpChar(pattern[0]) != first)
       continue;
-    TFlagMatch m = MatchFlag(text, pattern);
+    TFlagMatch m = ComparePattern(text, pattern);
     if (m.Conversions > 0) {
       UpCaseCompared(upCased, pattern, m.Compared);
       found.conversions += m.Conversions;
@@ -147,6 +182,13 @@ bool IsCombinedFlag(std::string_view flag, const TCheckTables& tables) {
 
 // ---- The memo of verdicts (TFlagMemo) ----
 
+// Flags are a few characters long: a plain loop beats a library call.
+bool SameText(const char* a, std::string_view b) {
+  for (std::size_t i = 0; i < b.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
 std::string_view MemoText(const TFlagMemo& memo, const TFlagMemo::TEntry& entry) {
   return {memo.Arena + entry.textAt, entry.length};
 }
@@ -157,7 +199,7 @@ std::size_t MemoPlace(const TFlagMemo& memo, std::string_view text, std::uint32_
     const TFlagMemo::TEntry& entry = memo.Entries[i];
     if (entry.generation != memo.Generation) return i;
     if (entry.hash == hash && entry.length == text.size() &&
-        (text.empty() || std::memcmp(memo.Arena + entry.textAt, text.data(), text.size()) == 0))
+        SameText(memo.Arena + entry.textAt, text))
       return i;
   }
 }
@@ -200,18 +242,18 @@ void MakeRoom(TFlagMemo& memo) {
 // The verdict on flag from the memo, made by matching the first time the
 // text is met. Ordinary flags that no pattern accepts may still be combined
 // ones; only they can head a REDUNDANT pair.
-const TFlagMemo::TEntry& Verdict(TFlagMemo& memo, std::string_view flag, const TPatterns& p,
-                                 const TCheckTables& tables, bool ordinary) {
-  std::size_t slot = MemoEntry(memo, flag, HashText(flag, false));
+const TFlagMemo::TEntry& Verdict(TFlagMemo& memo, std::string_view flag, std::uint32_t hash,
+                                 const TPatterns& p, const TCheckTables& tables, bool ordinary) {
+  std::size_t slot = MemoEntry(memo, flag, hash);
   TFlagMemo::TEntry& entry = memo.Entries[slot];
   if (entry.classified) return entry;
   char upCased[Str255::kCapacity];
-  TPatternsFound found = MatchesAny(flag, p, upCased);
+  TPatternsFound found = MatchesAny(flag, hash, p, upCased);
   std::string_view after(upCased, flag.size());
   entry.classified = true;
   entry.conversions = static_cast<std::uint8_t>(found.conversions);
   entry.accepted = found.accepted || (ordinary && IsCombinedFlag(after, tables));
-  std::uint32_t afterHash = HashText(after, false);
+  std::uint32_t afterHash = found.conversions == 0 ? hash : HashText(after, false);
   entry.finalSlot = static_cast<std::uint16_t>(
       found.conversions == 0 ? slot : MemoEntry(memo, after, afterHash));
   entry.firstPair = static_cast<std::int16_t>(
@@ -226,7 +268,7 @@ const TFlagMemo::TEntry& Verdict(TFlagMemo& memo, std::string_view flag, const T
 // accepts it.
 bool TestOne(TFlagList& list, std::size_t i, TFlagMemo& memo, const TPatterns& p,
              const TCheckTables& tables, bool ordinary, TErrorCounters& counts) {
-  const TFlagMemo::TEntry& verdict = Verdict(memo, list.At(i), p, tables, ordinary);
+  const TFlagMemo::TEntry& verdict = Verdict(memo, list.At(i), list.slots[i].hash, p, tables, ordinary);
   if (verdict.conversions > 0) {
     std::string_view after = MemoText(memo, memo.Entries[verdict.finalSlot]);
     std::memcpy(list.text + list.slots[i].pos, after.data(), after.size());
@@ -242,27 +284,34 @@ bool TestOne(TFlagList& list, std::size_t i, TFlagMemo& memo, const TPatterns& p
 void SetBit(std::uint64_t* mask, int bit) { mask[bit >> 6] |= std::uint64_t{1} << (bit & 63); }
 bool HasBit(const std::uint64_t* mask, int bit) { return mask[bit >> 6] >> (bit & 63) & 1; }
 
+// Sets the bit of each CONVERT text that begins at text[i]; true for one.
+bool ConversionsAt(std::string_view text, std::size_t i, const TCheckTables& t,
+                   std::uint64_t* mask) {
+  bool any = false;
+  std::string_view from = text.substr(i);
+  if (from.size() >= 4) {
+    for (int k = t.ConvertBuckets[ConvertStart(from.data())]; k != 0; k = t.ConvertNext[k - 1]) {
+      if (!from.starts_with(t.Conversions[k - 1].FromText.View())) continue;
+      SetBit(mask, k - 1);
+      any = true;
+    }
+  }
+  for (int s = 0; s < t.ShortConvertCount; ++s) {
+    int k = t.ShortConverts[s];
+    if (!from.starts_with(t.Conversions[k].FromText.View())) continue;
+    SetBit(mask, k);
+    any = true;
+  }
+  return any;
+}
+
 // Which CONVERT texts occur in text, one bit each; false when none does.
 bool OccurringConversions(std::string_view text, const TCheckTables& t, std::uint64_t* mask) {
   std::memset(mask, 0, 4 * sizeof mask[0]);
   bool any = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
-    if (!(t.ConvertFirsts[c >> 6] >> (c & 63) & 1)) continue;
-    std::string_view from = text.substr(i);
-    if (from.size() >= 4) {
-      for (int k = t.ConvertBuckets[ConvertStart(from.data())]; k != 0; k = t.ConvertNext[k - 1]) {
-        if (!from.starts_with(t.Conversions[k - 1].FromText.View())) continue;
-        SetBit(mask, k - 1);
-        any = true;
-      }
-    }
-    for (int s = 0; s < t.ShortConvertCount; ++s) {
-      int k = t.ShortConverts[s];
-      if (!from.starts_with(t.Conversions[k].FromText.View())) continue;
-      SetBit(mask, k);
-      any = true;
-    }
+    if (t.ConvertFirsts[c >> 6] >> (c & 63) & 1) any |= ConversionsAt(text, i, t, mask);
   }
   return any;
 }
@@ -333,8 +382,9 @@ void TakeUserFlags(Str255& user, TFlagList& flags, std::string_view node,
   std::size_t pos = 0;
   const std::size_t end = user.Length();
   while (pos < end && flags.count < kMaxEntryFlags) {
-    std::size_t stop = NextComma(user, pos);
-    flags.Add(pos, stop - pos);
+    std::uint32_t hash;
+    std::size_t stop = NextComma(user, pos, hash);
+    flags.Add(pos, stop - pos, hash);
     pos = stop == end ? end : stop + 1;
     std::size_t i = flags.count - 1;
     if (TestOne(flags, i, tables.UserFlagMemo, patterns, tables, false, state.Counts)) continue;
@@ -427,29 +477,11 @@ Str255 Rebuild(const TFlagList& flags, const TFlagList& userFlags) {
 }  // namespace
 
 TFlagMatch MatchFlag(std::string_view flag, std::string_view pattern) {
-  TFlagMatch m;
   if (flag.size() != pattern.size() &&
       !(flag.size() > pattern.size() && pattern.find('*') != std::string_view::npos)) {
-    return m;
+    return TFlagMatch();
   }
-  // A "*" comes before the end of the pattern is passed, so the pattern is
-  // never read beyond its length.
-  m.Match = true;
-  for (std::size_t i = 0; i < flag.size() && m.Match; ++i) {
-    char p = pattern[i];
-    if (p == '*') break;
-    m.Compared = i + 1;
-    if (p == '$') {
-      m.Match = IsLetter(flag[i]);
-    } else if (p == '@') {
-      m.Match = IsDigit(flag[i]);
-    } else if (p != '?') {
-      char upper = UpChar(flag[i]);
-      if (upper != flag[i]) ++m.Conversions;
-      m.Match = UpChar(p) == upper;
-    }
-  }
-  return m;
+  return ComparePattern(flag, pattern);
 }
 
 void UpCaseCompared(char* flag, std::string_view pattern, std::size_t compared) {
@@ -471,8 +503,9 @@ Str255 CheckFlags(std::string_view field, std::string_view nodeText, TSegmentSta
   // dropped by the rebuild, so it is not stored at all: that keeps a long
   // run of commas from pushing real flags off the list.
   for (std::size_t pos = 1; pos < text.Length() && flags.count < kMaxEntryFlags;) {
-    std::size_t stop = NextComma(text, pos);
-    if (stop > pos) flags.Add(pos, stop - pos);
+    std::uint32_t hash;
+    std::size_t stop = NextComma(text, pos, hash);
+    if (stop > pos) flags.Add(pos, stop - pos, hash);
     pos = stop + 1;
   }
   MakeRoom(tables.FlagMemo);

@@ -129,12 +129,9 @@ void IndexPatterns(const TFlag* patterns, int count, TPatternIndex& index) {
 }  // namespace
 
 std::uint32_t HashText(std::string_view text, bool upper) {
-  std::uint32_t hash = 2166136261u;
-  for (char c : text) {
-    hash ^= static_cast<unsigned char>(upper ? UpChar(c) : c);
-    hash *= 16777619u;
-  }
-  return hash ^ (hash >> 15);
+  std::uint32_t hash = kHashStart;
+  for (char c : text) hash = HashStep(hash, upper ? UpChar(c) : c);
+  return HashEnd(hash);
 }
 
 bool IsPlainPattern(std::string_view pattern) {

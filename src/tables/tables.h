@@ -147,7 +147,13 @@ struct TCheckTables {
   mutable TFlagMemo FlagMemo, UserFlagMemo;
 };
 
-// Hash of a text, letters a-z taken as upper case when upper is set.
+// Hash of a text, letters a-z taken as upper case when upper is set. The
+// steps are open so that a scan over a text can hash as it goes.
+inline constexpr std::uint32_t kHashStart = 2166136261u;
+inline std::uint32_t HashStep(std::uint32_t hash, char c) {
+  return (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+}
+inline std::uint32_t HashEnd(std::uint32_t hash) { return hash ^ (hash >> 15); }
 std::uint32_t HashText(std::string_view text, bool upper);
 // True when pattern holds none of "$", "@", "?" and "*".
 bool IsPlainPattern(std::string_view pattern);
