@@ -101,12 +101,12 @@ TFlagMatch ComparePattern(std::string_view flag, std::string_view pattern) {
 }
 
 // A pattern without "*" takes only flags of its length, one with a "*"
-// only longer ones (MatchFlag); the others are not even compared.
+// also longer ones (MatchFlag); the others are not even compared.
 bool MatchesGroup(std::string_view flag, const TPatterns& p, int group) {
   const TPatternIndex& x = p.index;
   for (int g = x.WildStart[group]; g < x.WildStart[group + 1]; ++g) {
     int k = x.WildOrder[g];
-    if (x.Star[k] ? x.Length[k] >= flag.size() : x.Length[k] != flag.size()) continue;
+    if (x.Star[k] ? x.Length[k] > flag.size() : x.Length[k] != flag.size()) continue;
     if (ComparePattern(flag, p.all[k].View()).Match) return true;
   }
   return false;
