@@ -225,10 +225,10 @@ std::size_t MemoEntry(TFlagMemo& memo, std::string_view text, std::uint32_t hash
   return slot;
 }
 
-// Starts a field: the memo is emptied when the field might not fit, and
-// the field gets its own stamp.
+// Starts a field: the memo is emptied when the field might not fit (or was
+// never emptied: tables not prepared), and the field gets its own stamp.
 void MakeRoom(TFlagMemo& memo) {
-  if (memo.Kept + TFlagMemo::kFieldTexts > TFlagMemo::kMaxKept ||
+  if (memo.Generation == 0 || memo.Kept + TFlagMemo::kFieldTexts > TFlagMemo::kMaxKept ||
       memo.ArenaUsed + TFlagMemo::kFieldChars > TFlagMemo::kArenaSize)
     ClearFlagMemo(memo);
   if (++memo.Field != 0) return;
