@@ -75,17 +75,22 @@ install: release
 package: release
 	cd $(BUILD_RELEASE) && cpack -G DEB
 
-# Speed and memory of whole runs, against cp of the same file, on synthetic
-# segments of 10,000, 35,000 and 1,000,000 entries and on copies of whatever
-# nodelist files NODELISTS names; BENCH_FLAGS passes options (--sizes=,
-# --reps=, --faults=). Built apart at -O2 without sanitizers, so the figures
-# are those of an optimised program. Then the time of one entry check.
+# Speed and memory of whole runs, against cp and a flushed copy (dd
+# conv=fsync) of the same file, on synthetic segments of 10,000, 35,000 and
+# 1,000,000 entries and on copies of whatever nodelist files NODELISTS
+# names, with the example table and a table of the flag standard's flags;
+# then, where valgrind is installed, the instructions per entry and those
+# of the costly entry shapes. BENCH_FLAGS passes options (--sizes=,
+# --reps=, --faults=, --count=, --table=, --no-callgrind). Built apart with
+# the flags of the shipped program (Release) and without sanitizers. Then
+# the time of one entry check.
 bench:
 	cmake -S . -B $(BUILD_BENCH) -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DLISTWARD_SANITIZE=OFF -DLISTWARD_TESTS=OFF
-	cmake --build $(BUILD_BENCH) -j $(JOBS) --target listward bench bench_check_entry
+	  -DLISTWARD_SANITIZE=OFF -DLISTWARD_TESTS=OFF
+	cmake --build $(BUILD_BENCH) -j $(JOBS) --target listward bench
+	-cmake --build $(BUILD_BENCH) -j $(JOBS) --target bench_check_entry
 	$(BUILD_BENCH)/bench $(BENCH_FLAGS) $(NODELISTS)
-	$(BUILD_BENCH)/bench_check_entry
+	if [ -x $(BUILD_BENCH)/bench_check_entry ]; then $(BUILD_BENCH)/bench_check_entry; fi
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_BENCH) $(BUILD_DEMO) $(BUILD_RELEASE) $(BUILD_FUZZ) \

@@ -103,10 +103,6 @@ struct TSegmentState {
 // entry is removed. Reports to state.Findings and counts in state.Counts.
 Str255 CheckEntry(std::string_view line, TSegmentState& state, const TCheckTables& tables);
 
-// False for an invalid phone (the empty one included); a valid unpublished
-// one, in any letter case, is rewritten as "-Unpublished-".
-bool CheckPhoneNumber(Str255& phone);
-
 // First letter a-z upper-cased, bit 5 set on every following character.
 Str255 Capitalise(std::string_view text);
 

@@ -14,8 +14,8 @@ constexpr std::size_t kMaxEntryLength = 157;
 // Node, net, region and zone numbers run from 1 to this.
 constexpr std::int32_t kMaxNodeNumber = 32767;
 
-// CutField on a view: the text before the first comma; rest keeps what
-// follows that comma, or becomes empty.
+// The text before the first comma of rest; rest keeps what follows that
+// comma, or becomes empty.
 std::string_view NextField(std::string_view& rest) {
   // Fields are a few characters long: a plain loop beats a library search.
   std::size_t comma = 0;
@@ -67,7 +67,9 @@ Str25 NodeText(std::int32_t zone, std::string_view net, std::string_view number)
 }
 
 // "<zone>:<net>/" of the lines between Zone, Region and Host lines, made
-// once for all of them.
+// once for all of them. Static: the text outlives the call (the caller
+// copies it) and the check state has no place for it; it depends only on
+// zone and net, so a stale one is never given out.
 std::string_view ZoneNetText(std::int32_t zone, std::int32_t net) {
   static std::int32_t madeZone = 0, madeNet = 0;
   static Str25 made = "0:0/";
@@ -243,11 +245,8 @@ bool IsIpPhone(std::string_view phone) {
   return i == phone.size();
 }
 
-// CheckPhoneNumber on a view: a valid unpublished phone becomes the view of
-// its normal form. An Internet node may have an IP address instead.
 // Whether the entry is an Internet node, found out only when a phone rule
-// asks: most entries never need the test.
-// Without tables it answers no.
+// asks: most entries never need the test. Without tables it answers no.
 class TInternetTest {
  public:
   TInternetTest() = default;
@@ -264,6 +263,9 @@ class TInternetTest {
   int known_ = -1;
 };
 
+// False for an invalid phone (the empty one included); a valid unpublished
+// one, in any letter case, becomes the view of its normal form. An Internet
+// node may have an IP address instead.
 bool IsValidPhone(std::string_view& phone, TInternetTest& internetNode) {
   if (phone.empty()) return false;
   if (phone[0] == '-') {
@@ -375,14 +377,6 @@ Str255 Capitalise(std::string_view text) {
   out[0] = UpChar(out[0]);
   for (std::size_t i = 1; i < out.Length(); ++i) out[i] = char(out[i] | 0x20);
   return out;
-}
-
-bool CheckPhoneNumber(Str255& phone) {
-  std::string_view view = phone.View();
-  TInternetTest no;
-  bool valid = IsValidPhone(view, no);
-  if (valid) phone = view;
-  return valid;
 }
 
 Str255 CheckEntry(std::string_view text, TSegmentState& state, const TCheckTables& tables) {

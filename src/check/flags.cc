@@ -14,14 +14,18 @@ namespace {
 // pass it, and those are never stored (below), so it is never reached: a
 // field of 255 characters holds at most 128 non-empty flags.
 constexpr std::size_t kMaxEntryFlags = 200;
+constexpr std::uint8_t kNoFlag = 0xFF;  // the end of a chain of copies
 
 // One flag of the entry: where it stands in the text it was taken from. A
 // flag that is removed keeps its place with length 0.
 struct TFlagSlot {
   std::uint8_t pos;
-  std::uint8_t len;    // 0 once the flag is removed
-  std::uint8_t size;   // the length it had, to find it by its text
-  std::uint32_t hash;  // HashText of the flag as it stands
+  std::uint8_t len;         // 0 once the flag is removed
+  std::uint8_t size;        // the length it had, to name it in messages
+  std::uint8_t nextCopy;    // the next slot with the same text, or kNoFlag
+  std::uint16_t text;       // memo entry of the text after matching
+  std::int16_t firstPair;   // first REDUNDANT pair headed by that text, or -1
+  std::uint32_t hash;       // HashText of the flag as written
 };
 
 // The flags of one kind (ordinary or user) and the text they stand in; the
@@ -32,21 +36,20 @@ struct TFlagList {
   std::size_t count = 0;
 
   std::string_view At(std::size_t i) const { return {text + slots[i].pos, slots[i].len}; }
-  // The text a slot had, also after its flag was removed.
-  std::string_view Was(std::size_t i) const { return {text + slots[i].pos, slots[i].size}; }
-  void Add(std::size_t pos, std::size_t len) {
-    slots[count] = {static_cast<std::uint8_t>(pos), static_cast<std::uint8_t>(len),
-                    static_cast<std::uint8_t>(len), 0};
-    slots[count].hash = HashText(At(count), false);
+  void Add(std::size_t pos, std::size_t len, std::uint32_t hash) {
+    slots[count].pos = static_cast<std::uint8_t>(pos);
+    slots[count].len = slots[count].size = static_cast<std::uint8_t>(len);
+    slots[count].hash = hash;
     ++count;
   }
 };
 
-// Equality of two short texts (flags are a few characters long) without a
-// library call.
-// The next comma of text from pos on, or its length.
-inline std::size_t NextComma(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && text[pos] != ',') ++pos;
+// The next comma of text from pos on, or its length; hash gets HashText of
+// what lies between, in the same pass.
+inline std::size_t NextComma(std::string_view text, std::size_t pos, std::uint32_t& hash) {
+  std::uint32_t h = kHashStart;
+  for (; pos < text.size() && text[pos] != ','; ++pos) h = HashStep(h, text[pos]);
+  hash = HashEnd(h);
   return pos;
 }
 
@@ -55,13 +58,6 @@ inline std::size_t FindMarker(std::string_view text, std::size_t pos = 0) {
   for (; pos + 1 < text.size(); ++pos)
     if (text[pos] == ',' && text[pos + 1] == 'U') return pos;
   return std::string_view::npos;
-}
-
-inline bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
 }
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -81,32 +77,69 @@ struct TPatterns {
   const TPatternIndex& index;
 };
 
+// MatchFlag once the lengths are known to allow a match. A "*" comes
+// before the end of the pattern is passed, so the pattern is never read
+// beyond its length.
+TFlagMatch ComparePattern(std::string_view flag, std::string_view pattern) {
+  TFlagMatch m;
+  m.Match = true;
+  for (std::size_t i = 0; i < flag.size() && m.Match; ++i) {
+    char p = pattern[i];
+    if (p == '*') break;
+    m.Compared = i + 1;
+    if (p == '$') {
+      m.Match = IsLetter(flag[i]);
+    } else if (p == '@') {
+      m.Match = IsDigit(flag[i]);
+    } else if (p != '?') {
+      char upper = UpChar(flag[i]);
+      if (upper != flag[i]) ++m.Conversions;
+      m.Match = UpChar(p) == upper;
+    }
+  }
+  return m;
+}
+
+// A pattern without "*" takes only flags of its length, one with a "*"
+// also longer ones (MatchFlag); the others are not even compared.
 bool MatchesGroup(std::string_view flag, const TPatterns& p, int group) {
-  for (int k = p.index.WildStart[group]; k < p.index.WildStart[group + 1]; ++k)
-    if (MatchFlag(flag, p.all[p.index.WildOrder[k]].View()).Match) return true;
+  const TPatternIndex& x = p.index;
+  for (int g = x.WildStart[group]; g < x.WildStart[group + 1]; ++g) {
+    int k = x.WildOrder[g];
+    if (x.Star[k] ? x.Length[k] > flag.size() : x.Length[k] != flag.size()) continue;
+    if (ComparePattern(flag, p.all[k].View()).Match) return true;
+  }
   return false;
 }
 
-// Whether a pattern of the table accepts the flag at slot i, up-casing its
-// letters as matching does (see TPatternIndex).
-bool MatchesAny(TFlagList& list, std::size_t i, const TPatterns& p, TErrorCounters& counts) {
-  std::string_view flag = list.At(i);
+// Whether a pattern of the table accepts flag (whose HashText is hash),
+// and how many letters matching up-cased on the way (see TPatternIndex);
+// upCased receives the flag as matching leaves it.
+struct TPatternsFound {
+  bool accepted = false;
+  std::int32_t conversions = 0;
+};
+
+TPatternsFound MatchesAny(std::string_view flag, std::uint32_t hash, const TPatterns& p,
+                          char* upCased) {
+  if (!flag.empty()) std::memcpy(upCased, flag.data(), flag.size());
   if (!HasSmallLetter(flag)) {
-    if (FindIndexed(p.index.Plain, list.slots[i].hash, [&](int slot) {
-          return EqualIgnoringCase(p.all[slot].View(), flag);
-        }) >= 0)
-      return true;
-    return (!flag.empty() && MatchesGroup(flag, p, static_cast<unsigned char>(flag[0]))) ||
-           MatchesGroup(flag, p, TPatternIndex::kAnyFirst);
+    bool plain = FindIndexed(p.index.Plain, hash, [&](int slot) {
+                   return EqualIgnoringCase(p.all[slot].View(), flag);
+                 }) >= 0;
+    return {plain || (!flag.empty() && MatchesGroup(flag, p, static_cast<unsigned char>(flag[0]))) ||
+                MatchesGroup(flag, p, TPatternIndex::kAnyFirst),
+            0};
   }
-  char* text = list.text + list.slots[i].pos;
+  TPatternsFound found;
+  const std::string_view text(upCased, flag.size());
   const std::size_t length = flag.size();
   // Only the patterns of the flag's length and those with a "*" shorter than
   // it are compared at all (TPatternIndex), merged back into table order. One
   // whose first character differs from a first character that is no small
   // letter fails there without a change.
   const TPatternIndex& x = p.index;
-  const char first = length > 0 && !(flag[0] >= 'a' && flag[0] <= 'z') ? flag[0] : '\0';
+  const char first = !(flag[0] >= 'a' && flag[0] <= 'z') ? flag[0] : '\0';
   int a = x.LengthStart[length], aEnd = x.LengthStart[length + 1];
   int b = 0;
   while (a < aEnd || b < x.StarredCount) {
@@ -121,15 +154,17 @@ bool MatchesAny(TFlagList& list, std::size_t i, const TPatterns& p, TErrorCounte
     if (first != '\0' && !pattern.empty() && !IsWildcard(pattern[0]) &&
         UpChar(pattern[0]) != first)
       continue;
-    TFlagMatch m = MatchFlag(flag, pattern);
+    TFlagMatch m = ComparePattern(text, pattern);
     if (m.Conversions > 0) {
-      UpCaseCompared(text, pattern, m.Compared);
-      counts.CaseConversions += m.Conversions;
-      list.slots[i].hash = HashText(flag, false);
+      UpCaseCompared(upCased, pattern, m.Compared);
+      found.conversions += m.Conversions;
     }
-    if (m.Match) return true;
+    if (m.Match) {
+      found.accepted = true;
+      return found;
+    }
   }
-  return false;
+  return found;
 }
 
 // Each piece, in table order, is cut out once where it first occurs; a
@@ -145,27 +180,150 @@ bool IsCombinedFlag(std::string_view flag, const TCheckTables& tables) {
   return rest.Empty();
 }
 
-// False when no CONVERT text can occur in field; then none applies, and
-// none could apply to what another one made of the field.
-bool MayConvert(const Str255& field, const TCheckTables& tables) {
-  if (tables.ConversionCount == 0) return false;
-  if (tables.ConvertTestOff) return true;
-  std::string_view text = field.View();
-  for (std::size_t i = 0; i + 4 <= text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (!(tables.ConvertFirsts[c >> 6] & (std::uint64_t{1} << (c & 63)))) continue;
-    std::uint32_t h = ConvertStart(text.data() + i);
-    if (!(tables.ConvertStarts[h >> 6] & (std::uint64_t{1} << (h & 63)))) continue;
-    // Four characters agree with some text: see whether one is there whole.
-    for (int k = 0; k < tables.ConversionCount; ++k)
-      if (text.substr(i).starts_with(tables.Conversions[k].FromText.View())) return true;
-  }
-  return false;
+// ---- The memo of verdicts (TFlagMemo) ----
+
+// Flags are a few characters long: a plain loop beats a library call.
+bool SameText(const char* a, std::string_view b) {
+  for (std::size_t i = 0; i < b.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
 }
 
+std::string_view MemoText(const TFlagMemo& memo, const TFlagMemo::TEntry& entry) {
+  return {memo.Arena + entry.textAt, entry.length};
+}
+
+// The entry of text, or where it would go (an entry of another generation).
+std::size_t MemoPlace(const TFlagMemo& memo, std::string_view text, std::uint32_t hash) {
+  for (std::size_t i = hash & (TFlagMemo::kSlots - 1);; i = (i + 1) & (TFlagMemo::kSlots - 1)) {
+    const TFlagMemo::TEntry& entry = memo.Entries[i];
+    if (entry.generation != memo.Generation) return i;
+    if (entry.hash == hash && entry.length == text.size() &&
+        SameText(memo.Arena + entry.textAt, text))
+      return i;
+  }
+}
+
+bool InMemo(const TFlagMemo& memo, std::size_t slot) {
+  return memo.Entries[slot].generation == memo.Generation;
+}
+
+// The entry of text, added without a verdict when it is new. Room is made
+// before each field (MakeRoom), so it never runs out here.
+std::size_t MemoEntry(TFlagMemo& memo, std::string_view text, std::uint32_t hash) {
+  std::size_t slot = MemoPlace(memo, text, hash);
+  if (InMemo(memo, slot)) return slot;
+  TFlagMemo::TEntry& entry = memo.Entries[slot];
+  entry = TFlagMemo::TEntry();
+  entry.generation = memo.Generation;
+  entry.hash = hash;
+  entry.textAt = memo.ArenaUsed;
+  entry.length = static_cast<std::uint8_t>(text.size());
+  if (!text.empty()) std::memcpy(memo.Arena + memo.ArenaUsed, text.data(), text.size());
+  memo.ArenaUsed += static_cast<std::uint32_t>(text.size());
+  ++memo.Kept;
+  return slot;
+}
+
+// Starts a field: the memo is emptied when the field might not fit (or was
+// never emptied: tables not prepared), and the field gets its own stamp.
+void MakeRoom(TFlagMemo& memo) {
+  if (memo.Generation == 0 || memo.Kept + TFlagMemo::kFieldTexts > TFlagMemo::kMaxKept ||
+      memo.ArenaUsed + TFlagMemo::kFieldChars > TFlagMemo::kArenaSize)
+    ClearFlagMemo(memo);
+  if (++memo.Field != 0) return;
+  // The stamps start over once in four billion fields: old ones must not
+  // pass for the new field's.
+  for (std::uint32_t& seen : memo.SeenIn) seen = 0;
+  for (std::uint32_t& done : memo.DoneIn) done = 0;
+  memo.Field = 1;
+}
+
+// The verdict on flag from the memo, made by matching the first time the
+// text is met. Ordinary flags that no pattern accepts may still be combined
+// ones; only they can head a REDUNDANT pair.
+const TFlagMemo::TEntry& Verdict(TFlagMemo& memo, std::string_view flag, std::uint32_t hash,
+                                 const TPatterns& p, const TCheckTables& tables, bool ordinary) {
+  std::size_t slot = MemoEntry(memo, flag, hash);
+  TFlagMemo::TEntry& entry = memo.Entries[slot];
+  if (entry.classified) return entry;
+  char upCased[Str255::kCapacity];
+  TPatternsFound found = MatchesAny(flag, hash, p, upCased);
+  std::string_view after(upCased, flag.size());
+  entry.classified = true;
+  entry.conversions = static_cast<std::uint8_t>(found.conversions);
+  entry.accepted = found.accepted || (ordinary && IsCombinedFlag(after, tables));
+  std::uint32_t afterHash = found.conversions == 0 ? hash : HashText(after, false);
+  entry.finalSlot = static_cast<std::uint16_t>(
+      found.conversions == 0 ? slot : MemoEntry(memo, after, afterHash));
+  entry.firstPair = static_cast<std::int16_t>(
+      !ordinary ? -1 : FindIndexed(tables.RedundancyFlags, afterHash, [&](int pair) {
+        return tables.Redundancies[pair].Flag.View() == after;
+      }));
+  return entry;
+}
+
+// Matching's verdict on the flag at slot i applied: its letters up-cased
+// as matching does, the conversions counted. False when no pattern
+// accepts it.
+bool TestOne(TFlagList& list, std::size_t i, TFlagMemo& memo, const TPatterns& p,
+             const TCheckTables& tables, bool ordinary, TErrorCounters& counts) {
+  const TFlagMemo::TEntry& verdict = Verdict(memo, list.At(i), list.slots[i].hash, p, tables, ordinary);
+  if (verdict.conversions > 0) {
+    std::string_view after = MemoText(memo, memo.Entries[verdict.finalSlot]);
+    std::memcpy(list.text + list.slots[i].pos, after.data(), after.size());
+    counts.CaseConversions += verdict.conversions;
+  }
+  list.slots[i].text = verdict.finalSlot;
+  list.slots[i].firstPair = verdict.firstPair;
+  return verdict.accepted;
+}
+
+// ---- CONVERT ----
+
+void SetBit(std::uint64_t* mask, int bit) { mask[bit >> 6] |= std::uint64_t{1} << (bit & 63); }
+bool HasBit(const std::uint64_t* mask, int bit) { return mask[bit >> 6] >> (bit & 63) & 1; }
+
+// Sets the bit of each CONVERT text that begins at text[i]; true for one.
+bool ConversionsAt(std::string_view text, std::size_t i, const TCheckTables& t,
+                   std::uint64_t* mask) {
+  bool any = false;
+  std::string_view from = text.substr(i);
+  if (from.size() >= 4) {
+    for (int k = t.ConvertBuckets[ConvertStart(from.data())]; k != 0; k = t.ConvertNext[k - 1]) {
+      if (!from.starts_with(t.Conversions[k - 1].FromText.View())) continue;
+      SetBit(mask, k - 1);
+      any = true;
+    }
+  }
+  for (int s = 0; s < t.ShortConvertCount; ++s) {
+    int k = t.ShortConverts[s];
+    if (!from.starts_with(t.Conversions[k].FromText.View())) continue;
+    SetBit(mask, k);
+    any = true;
+  }
+  return any;
+}
+
+// Which CONVERT texts occur in text, one bit each; false when none does.
+bool OccurringConversions(std::string_view text, const TCheckTables& t, std::uint64_t* mask) {
+  std::memset(mask, 0, 4 * sizeof mask[0]);
+  bool any = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (t.ConvertFirsts[c >> 6] >> (c & 63) & 1) any |= ConversionsAt(text, i, t, mask);
+  }
+  return any;
+}
+
+// Each CONVERT pair in table order replaces the first occurrence of its
+// text in the field as the pairs before it left it.
 void ApplyConversions(Str255& field, const TCheckTables& tables) {
-  if (!MayConvert(field, tables)) return;
+  if (tables.ConversionCount == 0) return;
+  std::uint64_t occurring[4];
+  if (!OccurringConversions(field, tables, occurring)) return;
   for (int i = 0; i < tables.ConversionCount; ++i) {
+    if (!HasBit(occurring, i)) continue;
     const TConversion& conversion = tables.Conversions[i];
     std::size_t at = field.Find(conversion.FromText);
     if (at == Str255::npos) continue;
@@ -173,6 +331,8 @@ void ApplyConversions(Str255& field, const TCheckTables& tables) {
     converted += conversion.ToText;
     converted += field.View().substr(at + conversion.FromText.Length());
     field = converted;
+    // The field has changed: what occurs in it is found anew.
+    OccurringConversions(field, tables, occurring);
   }
 }
 
@@ -194,8 +354,7 @@ void TestFlags(TFlagList& flags, std::string_view node, TSegmentState& state,
                const TCheckTables& tables) {
   const TPatterns patterns = {tables.ValidFlags, tables.ValidFlagCount, tables.FlagIndex};
   for (std::size_t i = 0; i < flags.count; ++i) {
-    if (MatchesAny(flags, i, patterns, state.Counts)) continue;
-    if (IsCombinedFlag(flags.At(i), tables)) continue;
+    if (TestOne(flags, i, tables.FlagMemo, patterns, tables, true, state.Counts)) continue;
     // The only pair whose forms differ beyond their lead: the console
     // quotes the flag, the report does not.
     Str255 console("# ERROR  : invalid flag \"");
@@ -223,76 +382,53 @@ void TakeUserFlags(Str255& user, TFlagList& flags, std::string_view node,
   std::size_t pos = 0;
   const std::size_t end = user.Length();
   while (pos < end && flags.count < kMaxEntryFlags) {
-    std::size_t stop = NextComma(user, pos);
-    flags.Add(pos, stop - pos);
+    std::uint32_t hash;
+    std::size_t stop = NextComma(user, pos, hash);
+    flags.Add(pos, stop - pos, hash);
     pos = stop == end ? end : stop + 1;
     std::size_t i = flags.count - 1;
-    if (MatchesAny(flags, i, patterns, state.Counts)) continue;
+    if (TestOne(flags, i, tables.UserFlagMemo, patterns, tables, false, state.Counts)) continue;
     ++state.Counts.UserFlagErrors;
     WriteFinding(state, "# ", {"ERROR  : invalid user flag ", flags.At(i), " for ", node});
     --flags.count;
   }
 }
 
-// The flags of an entry by their text: each text's slots in order, found
-// by hash, so that neither the redundancy nor the duplicate test compares
-// every flag with every other. Built once the invalid flags are gone;
-// removals later only empty slots, so the texts stay where they are.
-struct TFlagIndex {
-  static constexpr std::size_t kMaxBuckets = 1024;  // four a flag at most
-  std::size_t mask = 0;
-  std::int16_t bucket[kMaxBuckets];        // the first slot of a text, or -1
-  std::int16_t firstOf[kMaxEntryFlags];   // the first slot of the same text
-  std::int16_t nextCopy[kMaxEntryFlags];  // the next slot of the same text, or -1
-};
-
-void BuildFlagIndex(const TFlagList& flags, TFlagIndex& index) {
-  std::size_t buckets = 16;
-  while (buckets < 4 * flags.count) buckets *= 2;
-  index.mask = buckets - 1;
-  std::memset(index.bucket, -1, buckets * sizeof index.bucket[0]);
-  std::int16_t lastCopy[kMaxEntryFlags];
+// Chains the slots of the flags still there by their text, in field order:
+// the memo entry of a text names its first and last slot in this field,
+// each slot the next one. Removals later only empty slots.
+void ChainCopies(TFlagList& flags, TFlagMemo& memo) {
   for (std::size_t j = 0; j < flags.count; ++j) {
-    index.firstOf[j] = static_cast<std::int16_t>(j);
-    index.nextCopy[j] = -1;
-    lastCopy[j] = static_cast<std::int16_t>(j);
-    if (flags.slots[j].len == 0) continue;
-    std::string_view flag = flags.Was(j);
-    std::size_t b = flags.slots[j].hash & index.mask;
-    for (; index.bucket[b] >= 0; b = (b + 1) & index.mask) {
-      std::int16_t first = index.bucket[b];
-      if (!SameText(flags.Was(first), flag)) continue;
-      index.firstOf[j] = first;
-      index.nextCopy[lastCopy[first]] = static_cast<std::int16_t>(j);
-      lastCopy[first] = static_cast<std::int16_t>(j);
-      break;
+    TFlagSlot& slot = flags.slots[j];
+    slot.nextCopy = kNoFlag;
+    if (slot.len == 0) continue;
+    const auto at = static_cast<std::uint8_t>(j);
+    if (memo.SeenIn[slot.text] != memo.Field) {
+      memo.SeenIn[slot.text] = memo.Field;
+      memo.FirstAt[slot.text] = at;
+    } else {
+      flags.slots[memo.LastAt[slot.text]].nextCopy = at;
     }
-    if (index.bucket[b] < 0) index.bucket[b] = static_cast<std::int16_t>(j);
+    memo.LastAt[slot.text] = at;
   }
 }
 
-// The first slot holding text (removed or not), or -1.
-int FindFlag(const TFlagList& flags, const TFlagIndex& index, std::string_view text,
-             std::uint32_t hash) {
-  for (std::size_t b = hash & index.mask; index.bucket[b] >= 0; b = (b + 1) & index.mask)
-    if (SameText(flags.Was(index.bucket[b]), text)) return index.bucket[b];
-  return -1;
-}
-
-void RemoveRedundant(TFlagList& flags, const TFlagIndex& index, std::string_view node,
+// Only the first copy of a text that is still there when its turn comes
+// removes anything: what it removes, every copy of, is gone for the later
+// copies, and a pair that removes the flag beside itself takes all copies.
+void RemoveRedundant(TFlagList& flags, TFlagMemo& memo, std::string_view node,
                      TSegmentState& state, const TCheckTables& tables) {
   for (std::size_t i = 0; i < flags.count; ++i) {
-    if (flags.slots[i].len == 0) continue;
-    std::string_view flag = flags.At(i);
-    int r = FindIndexed(tables.RedundancyFlags, flags.slots[i].hash, [&](int slot) {
-      return SameText(tables.Redundancies[slot].Flag.View(), flag);
-    });
+    const TFlagSlot& slot = flags.slots[i];
+    if (slot.len == 0 || slot.firstPair < 0 || memo.DoneIn[slot.text] == memo.Field) continue;
+    memo.DoneIn[slot.text] = memo.Field;
     // Slot i is read anew for every pair: a pair naming a flag redundant
     // beside itself empties it.
-    for (; r >= 0 && flags.slots[i].len != 0; r = tables.NextSameFlag[r] - 1) {
-      int k = FindFlag(flags, index, tables.Redundancies[r].RedundantFlag.View(),
-                       tables.RedundantHash[r]);
-      for (; k >= 0; k = index.nextCopy[k]) {
+    for (int r = slot.firstPair; r >= 0 && slot.len != 0; r = tables.NextSameFlag[r] - 1) {
+      std::size_t t = MemoPlace(memo, tables.Redundancies[r].RedundantFlag.View(),
+                                tables.RedundantHash[r]);
+      if (!InMemo(memo, t) || memo.SeenIn[t] != memo.Field) continue;
+      for (std::uint8_t k = memo.FirstAt[t]; k != kNoFlag; k = flags.slots[k].nextCopy) {
         if (flags.slots[k].len == 0) continue;
         WriteFinding(state, "# ", {"WARNING: redundant flag ", flags.At(k), " due to ",
                                    flags.At(i), " for ", node});
@@ -305,16 +441,16 @@ void RemoveRedundant(TFlagList& flags, const TFlagIndex& index, std::string_view
 
 // Every later copy of a flag is reported under its first copy still there,
 // in the order of those first copies, then in their own order.
-void RemoveDuplicates(TFlagList& flags, const TFlagIndex& index, std::string_view node,
+void RemoveDuplicates(TFlagList& flags, const TFlagMemo& memo, std::string_view node,
                       TSegmentState& state) {
   for (std::size_t i = 0; i < flags.count; ++i) {
-    if (flags.slots[i].len == 0) continue;
+    if (flags.slots[i].len == 0 || flags.slots[i].nextCopy == kNoFlag) continue;
     bool first = true;
-    for (int k = index.firstOf[i]; k >= 0 && k < static_cast<int>(i) && first;
-         k = index.nextCopy[k])
+    for (std::uint8_t k = memo.FirstAt[flags.slots[i].text]; k != i && first;
+         k = flags.slots[k].nextCopy)
       first = flags.slots[k].len == 0;
     if (!first) continue;
-    for (int j = index.nextCopy[i]; j >= 0; j = index.nextCopy[j]) {
+    for (std::uint8_t j = flags.slots[i].nextCopy; j != kNoFlag; j = flags.slots[j].nextCopy) {
       if (flags.slots[j].len == 0) continue;
       WriteFinding(state, "# ", {"WARNING: duplicate flag ", flags.At(i), " for ", node});
       flags.slots[j].len = 0;
@@ -341,29 +477,11 @@ Str255 Rebuild(const TFlagList& flags, const TFlagList& userFlags) {
 }  // namespace
 
 TFlagMatch MatchFlag(std::string_view flag, std::string_view pattern) {
-  TFlagMatch m;
   if (flag.size() != pattern.size() &&
       !(flag.size() > pattern.size() && pattern.find('*') != std::string_view::npos)) {
-    return m;
+    return TFlagMatch();
   }
-  // A "*" comes before the end of the pattern is passed, so the pattern is
-  // never read beyond its length.
-  m.Match = true;
-  for (std::size_t i = 0; i < flag.size() && m.Match; ++i) {
-    char p = pattern[i];
-    if (p == '*') break;
-    m.Compared = i + 1;
-    if (p == '$') {
-      m.Match = IsLetter(flag[i]);
-    } else if (p == '@') {
-      m.Match = IsDigit(flag[i]);
-    } else if (p != '?') {
-      char upper = UpChar(flag[i]);
-      if (upper != flag[i]) ++m.Conversions;
-      m.Match = UpChar(p) == upper;
-    }
-  }
-  return m;
+  return ComparePattern(flag, pattern);
 }
 
 void UpCaseCompared(char* flag, std::string_view pattern, std::size_t compared) {
@@ -385,16 +503,18 @@ Str255 CheckFlags(std::string_view field, std::string_view nodeText, TSegmentSta
   // dropped by the rebuild, so it is not stored at all: that keeps a long
   // run of commas from pushing real flags off the list.
   for (std::size_t pos = 1; pos < text.Length() && flags.count < kMaxEntryFlags;) {
-    std::size_t stop = NextComma(text, pos);
-    if (stop > pos) flags.Add(pos, stop - pos);
+    std::uint32_t hash;
+    std::size_t stop = NextComma(text, pos, hash);
+    if (stop > pos) flags.Add(pos, stop - pos, hash);
     pos = stop + 1;
   }
+  MakeRoom(tables.FlagMemo);
+  MakeRoom(tables.UserFlagMemo);
   TestFlags(flags, nodeText, state, tables);
   TFlagList userFlags;
   TakeUserFlags(user, userFlags, nodeText, state, tables);
-  static TFlagIndex index;
-  BuildFlagIndex(flags, index);
-  RemoveRedundant(flags, index, nodeText, state, tables);
-  RemoveDuplicates(flags, index, nodeText, state);
+  ChainCopies(flags, tables.FlagMemo);
+  RemoveRedundant(flags, tables.FlagMemo, nodeText, state, tables);
+  RemoveDuplicates(flags, tables.FlagMemo, nodeText, state);
   return Rebuild(flags, userFlags);
 }

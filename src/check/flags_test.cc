@@ -96,6 +96,11 @@ TEST_F(CheckFlagsTest, SplitTestAndRebuild) {
       {"letter wildcard", {.flags = {"T$$"}}, ",tyz", ",Tyz", {}, {}, "Case=1"},
       {"star accepts any non-empty flag", {.flags = {"*"}}, ",anything,x,,#1",
        ",anything,x,#1", {}, {}, ""},
+      {"a pattern with a star takes flags of its own length and longer",
+       {.flags = {"M*", "AB*D"}}, ",MO,M,MOO,ABCD,ABXYD,ABD", ",MO,MOO,ABCD,ABXYD",
+       {"# ERROR  : invalid flag \"M\" for 2:200/1", "# ERROR  : invalid flag \"ABD\" for 2:200/1"},
+       {" ERROR  : invalid flag M for 2:200/1", " ERROR  : invalid flag ABD for 2:200/1"},
+       "Flag=2"},
       {"flag of 45 characters comes back whole",
        {.flags = {"LONG*"}}, "," + std::string("LONG") + std::string(41, 'X'),
        "," + std::string("LONG") + std::string(41, 'X'), {}, {}, ""},
@@ -189,6 +194,77 @@ TEST_F(CheckFlagsTest, ConversionsRedundantAndDuplicates) {
        "Flag=1 UserFlag=1 Redundant=1 Duplicate=1"},
   };
   for (const FlagsCase& c : kCases) Run(c);
+}
+
+TEST_F(CheckFlagsTest, ConversionsFoundWhereverTheyStand) {
+  const FlagsCase kCases[] = {
+      {"texts shorter than four characters",
+       {.flags = {"XA", "CM"}, .convert = {{"X", "C"}, {",CA", ",CM"}}}, ",XA,XA", ",CM,XA",
+       {}, {}, ""},
+      {"a text across a comma", {.flags = {"XA", "CM"}, .convert = {{"XA,C", "CM,X"}}},
+       ",XA,CA", ",CM,XA", {}, {}, ""},
+      {"a text only an earlier conversion makes",
+       {.flags = {"CM"}, .convert = {{",OLD", ",NEWER"}, {"WER", "M"}, {",NEM", ",CM"}}},
+       ",OLD", ",CM", {}, {}, ""},
+      {"a text that an earlier conversion moved",
+       {.flags = {"V34", "XA"}, .convert = {{",V.34", ",V34"}, {"34,X", "34,XA"}}},
+       ",V.34,X", ",V34,XA", {}, {}, ""},
+      {"the same text twice converts two occurrences",
+       {.flags = {"V34"}, .convert = {{",V.34", ",V34"}, {",V.34", ",V34"}}},
+       ",V.34,V.34,V.34", ",V34",
+       {"# ERROR  : invalid flag \"V.34\" for 2:200/1",
+        "# WARNING: duplicate flag V34 for 2:200/1"},
+       {" ERROR  : invalid flag V.34 for 2:200/1", " WARNING: duplicate flag V34 for 2:200/1"},
+       "Flag=1 Duplicate=1"},
+      {"four characters alike, the rest not",
+       {.flags = {"V34", "V34B"}, .convert = {{",V34+", ",V34"}}}, ",V34B,V34", ",V34B,V34",
+       {}, {}, ""},
+  };
+  for (const FlagsCase& c : kCases) Run(c);
+}
+
+TEST_F(CheckFlagsTest, RedundancyByFirstCopies) {
+  const FlagsCase kCases[] = {
+      {"a flag redundant beside itself takes every copy",
+       {.flags = {"A", "B"}, .redundant = {{"A", "A"}, {"A", "B"}}}, ",A,B,A", ",B",
+       {"# WARNING: redundant flag A due to A for 2:200/1",
+        "# WARNING: redundant flag A due to  for 2:200/1"},
+       {}, "Redundant=2"},
+      {"later copies remove nothing more, duplicates go after",
+       {.flags = {"V32", "V32B"}, .redundant = {{"V32B", "V32"}}}, ",V32,V32B,v32b,V32",
+       ",V32B",
+       {"# WARNING: redundant flag V32 due to V32B for 2:200/1",
+        "# WARNING: redundant flag V32 due to V32B for 2:200/1",
+        "# WARNING: duplicate flag V32B for 2:200/1"},
+       {}, "Redundant=2 Duplicate=1 Case=2"},
+      {"a removed flag heads no pair",
+       {.flags = {"A", "B", "C"}, .redundant = {{"A", "B"}, {"B", "C"}}}, ",A,B,C", ",A,C",
+       {"# WARNING: redundant flag B due to A for 2:200/1"}, {}, "Redundant=1"},
+      {"duplicates by first copies still there, in their order",
+       {.flags = {"A", "B"}}, ",A,B,B,A,A", ",A,B",
+       {"# WARNING: duplicate flag A for 2:200/1", "# WARNING: duplicate flag A for 2:200/1",
+        "# WARNING: duplicate flag B for 2:200/1"},
+       {}, "Duplicate=3"},
+  };
+  for (const FlagsCase& c : kCases) Run(c);
+}
+
+// The verdict on a flag text is remembered; a remembered one must be the
+// one matching gives, also once so many texts were met that the memory
+// started afresh.
+TEST_F(CheckFlagsTest, RememberedVerdictsAreTheMatchedOnes) {
+  LoadTables({.flags = {"XA", "Q*", "T$$"}, .user = {"ABC"}, .redundant = {{"XA", "TAB"}}});
+  for (int i = 0; i < 6000; ++i) {
+    SCOPED_TRACE(i);
+    Begin();
+    const std::string unique = "q" + std::to_string(i);
+    Str255 got = CheckFlags(",xa,tAB,xA," + unique + ",Tab,U,abc,aBc", kNode, state_, tables());
+    Collect();
+    EXPECT_EQ(",XA,Q" + std::to_string(i) + ",Tab,U,ABC,ABC", got.View());
+    EXPECT_EQ("Redundant=1 Duplicate=1 Case=10", CountsText(state_.Counts));
+    ASSERT_EQ(2u, console_.size());
+    EXPECT_EQ("# WARNING: redundant flag TAB due to XA for 2:200/1", console_[0]);
+  }
 }
 
 TEST_F(CheckFlagsTest, ResultLosesItsEndBeyond255) {

@@ -170,11 +170,6 @@ std::int32_t FinishDamageWatch(TextFile& file) {
   return err;
 }
 
-std::int32_t CreateText(TextFile& file, std::string_view path) {
-  Reset(file, path, true);
-  return platform::Create(path, file.handle);
-}
-
 bool AtEnd(TextFile& file) {
   if (!Fill(file)) return file.pendingError == 0;
   if (file.buffer[file.pos] == kCtrlZ) {
@@ -230,11 +225,6 @@ std::int32_t FlushText(TextFile& file) {
 std::int32_t WriteText(TextFile& file, std::string_view text) {
   return AppendBuffered(file.buffer, sizeof file.buffer, file.fill, text,
                         [&file] { return FlushText(file); });
-}
-
-std::int32_t WriteLine(TextFile& file, std::string_view line) {
-  std::int32_t err = WriteText(file, line);
-  return err != 0 ? err : WriteText(file, "\r\n");
 }
 
 std::int32_t CloseText(TextFile& file) {

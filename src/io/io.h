@@ -81,7 +81,6 @@ void WatchDamage(TextFile& file);
 // Reads what follows the Ctrl-Z that ended the lines, so that the watch has
 // seen the whole file; the bytes are not used otherwise.
 std::int32_t FinishDamageWatch(TextFile& file);
-std::int32_t CreateText(TextFile& file, std::string_view path);
 // Creates a new hidden temporary file beside dir/base for writing (see
 // platform::CreateTemp); tempPath gets its name. Error lines of unchecked
 // operations on it name shownName, the file it will replace.
@@ -91,8 +90,6 @@ std::int32_t CreateTempText(TextFile& file, std::string_view dir, std::string_vi
 // leaves it false; the next ReadLine returns that error.
 bool AtEnd(TextFile& file);
 std::int32_t ReadLine(TextFile& file, Str255& line);
-// Writes line and CR LF.
-std::int32_t WriteLine(TextFile& file, std::string_view line);
 // Writes the bytes as they are (no line end).
 std::int32_t WriteText(TextFile& file, std::string_view text);
 // Hands buffered writes to the system.

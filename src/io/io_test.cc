@@ -59,13 +59,14 @@ TEST_F(TextFileTest, ReadsLinesByTheConventions) {
 
 TEST_F(TextFileTest, WritesCrLfAndNoCtrlZ) {
   TextFile file;
-  ASSERT_EQ(0, CreateText(file, "out.txt"));
-  EXPECT_EQ(0, WriteLine(file, "first"));
-  EXPECT_EQ(0, WriteLine(file, ""));
+  Str255 temp;
+  ASSERT_EQ(0, CreateTempText(file, ".", "out.txt", "out.txt", temp));
+  MustWriteLine(file, {"first"});
+  MustWriteLine(file, {});
   EXPECT_EQ(0, WriteText(file, "\n"));
   MustWriteLine(file, {"a", "b", "c"});
   EXPECT_EQ(0, CloseText(file));
-  EXPECT_EQ("first\r\n\r\n\nabc\r\n", Read("out.txt"));
+  EXPECT_EQ("first\r\n\r\n\nabc\r\n", Read(std::string(temp.View())));
 }
 
 TEST_F(TextFileTest, OpenFailuresGiveErrorNumbers) {
@@ -74,7 +75,8 @@ TEST_F(TextFileTest, OpenFailuresGiveErrorNumbers) {
   EXPECT_EQ(3, OpenText(file, "nodir/missing.txt"));
   Write("sub/keep", "");
   EXPECT_EQ(5, OpenText(file, "sub"));  // a directory is no text file
-  EXPECT_EQ(3, CreateText(file, "nodir/new.txt"));
+  Str255 temp;
+  EXPECT_EQ(3, CreateTempText(file, "nodir", "new.txt", "nodir/new.txt", temp));
 }
 
 TEST(CheckIoResult, StoresAndReturns) {

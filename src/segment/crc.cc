@@ -70,19 +70,9 @@ Str255 NodelistHeaderLine(std::string_view date, std::string_view dayNumber) {
   return line;
 }
 
-std::uint16_t UpdateCrc16(std::uint8_t byte, std::uint16_t crc) {
-  // Table-free CRC-16/XMODEM: a byte at a time in four shift-and-xor steps.
-  std::uint32_t c = ((crc >> 8) | (crc << 8)) & 0xFFFF;
-  c ^= byte;
-  c ^= (c & 0xFF) >> 4;
-  c ^= (c << 12) & 0xFFFF;
-  c ^= (c & 0xFF) << 5;
-  return static_cast<std::uint16_t>(c);
-}
-
 namespace {
 
-// entry[0][b] is UpdateCrc16 of byte b from the CRC 0; entry[k][b] the same
+// entry[0][b] is the CRC of byte b from the CRC 0; entry[k][b] the same
 // followed by k zero bytes. The CRC is linear and its register is the same
 // as its value xor-ed into the next two bytes, so eight bytes at a time are
 // the xor of eight look-ups.

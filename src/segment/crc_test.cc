@@ -78,17 +78,19 @@ TEST(DayCount, ConsecutiveAndRoundTripFrom1900To2100) {
 }
 
 TEST(Crc16, CheckValue) {
+  // The standard check value, whole and a byte at a time.
+  EXPECT_EQ(0x31C3, UpdateCrc16("123456789", 0));
   std::uint16_t crc = 0;
-  for (char c : std::string_view("123456789"))
-    crc = UpdateCrc16(static_cast<std::uint8_t>(c), crc);
+  for (char c : std::string_view("123456789")) crc = UpdateCrc16(std::string_view(&c, 1), crc);
   EXPECT_EQ(0x31C3, crc);
 }
 
 TEST(Crc16, AgreesWithBitwiseFormForEveryByteAndState) {
   for (std::uint32_t crc = 0; crc <= 0xFFFF; crc += 257) {
     for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
       ASSERT_EQ(BitwiseCrc(static_cast<std::uint8_t>(b), static_cast<std::uint16_t>(crc)),
-                UpdateCrc16(static_cast<std::uint8_t>(b), static_cast<std::uint16_t>(crc)))
+                UpdateCrc16(std::string_view(&byte, 1), static_cast<std::uint16_t>(crc)))
           << crc << " " << b;
     }
   }

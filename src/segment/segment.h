@@ -69,9 +69,7 @@ void NodelistDateAfter(const platform::LocalDate& today, Str18& date, Str3& dayN
 void BuildNodelistDate(Str18& date, Str3& dayNumber);
 // ";A Fidonet Nodelist for Friday, <date> -- Day number <day> : 00000"
 Str255 NodelistHeaderLine(std::string_view date, std::string_view dayNumber);
-// CRC-16/XMODEM, one byte at a time.
-std::uint16_t UpdateCrc16(std::uint8_t byte, std::uint16_t crc);
-// The same over many bytes, by table.
+// CRC-16/XMODEM of bytes, going on from crc.
 std::uint16_t UpdateCrc16(std::string_view bytes, std::uint16_t crc);
 // Five decimal digits with leading zeros.
 Str5 CrcText(std::uint16_t crc);

@@ -131,12 +131,9 @@ void IndexPatterns(const TFlag* patterns, int count, TPatternIndex& index) {
 }  // namespace
 
 std::uint32_t HashText(std::string_view text, bool upper) {
-  std::uint32_t hash = 2166136261u;
-  for (char c : text) {
-    hash ^= static_cast<unsigned char>(upper ? UpChar(c) : c);
-    hash *= 16777619u;
-  }
-  return hash ^ (hash >> 15);
+  std::uint32_t hash = kHashStart;
+  for (char c : text) hash = HashStep(hash, upper ? UpChar(c) : c);
+  return HashEnd(hash);
 }
 
 bool IsPlainPattern(std::string_view pattern) {
@@ -147,19 +144,26 @@ void PrepareCheckTables(TCheckTables& t) {
   IndexPatterns(t.ValidFlags, t.ValidFlagCount, t.FlagIndex);
   IndexPatterns(t.ValidUserFlags, t.ValidUserFlagCount, t.UserFlagIndex);
   IndexPatterns(t.IpFlags, t.IpFlagCount, t.IpFlagIndex);
-  std::memset(t.ConvertStarts, 0, sizeof t.ConvertStarts);
   std::memset(t.ConvertFirsts, 0, sizeof t.ConvertFirsts);
-  t.ConvertTestOff = false;
+  std::memset(t.ConvertBuckets, 0, sizeof t.ConvertBuckets);
+  t.ShortConvertCount = 0;
+  int lastInBucket[TTextIndex::kSlots];
   for (int i = 0; i < t.ConversionCount; ++i) {
     const TFlag& from = t.Conversions[i].FromText;
+    t.ConvertNext[i] = 0;
+    unsigned char c = static_cast<unsigned char>(from[0]);
+    t.ConvertFirsts[c >> 6] |= std::uint64_t{1} << (c & 63);
     if (from.Length() < 4) {
-      t.ConvertTestOff = true;
+      t.ShortConverts[t.ShortConvertCount++] = static_cast<std::uint8_t>(i);
       continue;
     }
     std::uint32_t h = ConvertStart(from.View().data());
-    t.ConvertStarts[h >> 6] |= std::uint64_t{1} << (h & 63);
-    unsigned char c = static_cast<unsigned char>(from[0]);
-    t.ConvertFirsts[c >> 6] |= std::uint64_t{1} << (c & 63);
+    if (t.ConvertBuckets[h] == 0) {
+      t.ConvertBuckets[h] = static_cast<std::uint8_t>(i + 1);
+    } else {
+      t.ConvertNext[lastInBucket[h]] = static_cast<std::uint8_t>(i + 1);
+    }
+    lastInBucket[h] = i;
   }
   t.RedundancyFlags = TTextIndex();
   int last[kMaxTableEntries];
@@ -179,6 +183,18 @@ void PrepareCheckTables(TCheckTables& t) {
       last[first] = r;
     }
   }
+  ClearFlagMemo(t.FlagMemo);
+  ClearFlagMemo(t.UserFlagMemo);
+}
+
+void ClearFlagMemo(TFlagMemo& memo) {
+  memo.Kept = 0;
+  memo.ArenaUsed = 0;
+  if (++memo.Generation != 0) return;
+  // Once in four billion clearings the count starts over: entries of the
+  // old generations must not pass for new ones.
+  for (TFlagMemo::TEntry& entry : memo.Entries) entry.generation = 0;
+  memo.Generation = 1;
 }
 
 void ResetCheckTables(TCheckTables& t) {

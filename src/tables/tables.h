@@ -55,6 +55,50 @@ struct TPatternIndex {
   std::uint8_t StarredCount = 0;
 };
 
+// What the flags check has found out about the flag texts of one table
+// (FLAGS or USER) met so far, so that each distinct text is matched
+// against the patterns once: whether the table accepts it, what matching
+// made of it and which REDUNDANT pairs it heads. A verdict depends only on
+// the text and the tables, so a remembered one is the one matching would
+// give again. The size is fixed: when it runs out between two fields the
+// memo starts afresh, so memory stays the same however long the segment.
+struct TFlagMemo {
+  static constexpr std::size_t kSlots = 4096;          // a power of two
+  static constexpr std::size_t kMaxKept = kSlots / 2;  // keeps probe runs short
+  static constexpr std::size_t kArenaSize = 1 << 16;   // the texts, one after another
+  // A field adds at most this many texts, and this many characters of them
+  // (each flag and what matching made of it), so a field never meets a
+  // full memo once it has begun.
+  static constexpr std::size_t kFieldTexts = 2 * 128;
+  static constexpr std::size_t kFieldChars = 2 * 256;
+
+  struct TEntry {
+    std::uint32_t generation = 0;  // the entry holds something when it is the memo's
+    std::uint32_t hash = 0;        // HashText of the text, as written
+    std::uint32_t textAt = 0;      // in Arena
+    std::uint16_t finalSlot = 0;   // the entry of the text after matching
+    std::uint8_t length = 0;
+    std::uint8_t conversions = 0;  // letters matching up-cased
+    bool classified = false;       // false: only names a text, no verdict yet
+    bool accepted = false;
+    std::int16_t firstPair = 0;    // first REDUNDANT pair whose Flag is the text after matching, or -1
+  };
+  TEntry Entries[kSlots];
+  char Arena[kArenaSize];
+  // 0 until PrepareCheckTables first empties the memo; all zero bytes
+  // before, so the tables in static storage cost nothing until used.
+  std::uint32_t Generation = 0;
+  std::uint32_t Kept = 0;
+  std::uint32_t ArenaUsed = 0;
+  // Per field of flags, where each text stands in it: valid for the field
+  // whose stamp they carry, so nothing is cleared from field to field.
+  std::uint32_t Field = 0;
+  std::uint32_t SeenIn[kSlots] = {};
+  std::uint32_t DoneIn[kSlots] = {};
+  std::uint8_t FirstAt[kSlots] = {};
+  std::uint8_t LastAt[kSlots] = {};
+};
+
 // Tables are filled from index 0 on and read up to their count, except
 // BaudRates, of which all 12 slots are read (slots not filled hold 0).
 // Texts are upper case, except the SysOp names of DelEntries.
@@ -85,20 +129,34 @@ struct TCheckTables {
   // Built by PrepareCheckTables. The Internet test changes no flag, so it
   // looks up any flag in IpFlagIndex as one without small letters.
   TPatternIndex FlagIndex, UserFlagIndex, IpFlagIndex;
-  // A quick test that no CONVERT text occurs in a flags field, so none
-  // applies: one bit for the hash of the first four characters of each
-  // text (ConvertStart). Off when a text is shorter than that.
-  std::uint64_t ConvertStarts[1024] = {};
-  std::uint64_t ConvertFirsts[4] = {};  // the first characters of the texts
-  bool ConvertTestOff = false;
+  // Which CONVERT texts occur in a flags field, found without a search per
+  // text: where a character begins some text (ConvertFirsts), the texts of
+  // four characters or more are found through the hash of those four
+  // (ConvertStart, in ConvertBuckets and ConvertNext, table order), the
+  // shorter ones by trying each (ShortConverts).
+  std::uint64_t ConvertFirsts[4] = {};
+  std::uint8_t ConvertBuckets[TTextIndex::kSlots] = {};  // text + 1; 0 = none
+  std::uint8_t ConvertNext[kMaxTableEntries] = {};       // text + 1; 0 = none
+  std::uint8_t ShortConverts[kMaxTableEntries] = {};
+  std::uint8_t ShortConvertCount = 0;
   // The REDUNDANT pairs by their Flag: the first pair of each text, and from
   // each pair the next one with the same Flag, in table order.
   TTextIndex RedundancyFlags;
   std::uint8_t NextSameFlag[kMaxTableEntries] = {};  // pair + 1; 0 = none
   std::uint32_t RedundantHash[kMaxTableEntries] = {};  // HashText of RedundantFlag
+  // Filled while fields are checked: the tables reach the check as const,
+  // and what the memos hold follows from the tables alone. Emptied by
+  // PrepareCheckTables.
+  mutable TFlagMemo FlagMemo, UserFlagMemo;
 };
 
-// Hash of a text, letters a-z taken as upper case when upper is set.
+// Hash of a text, letters a-z taken as upper case when upper is set. The
+// steps are open so that a scan over a text can hash as it goes.
+inline constexpr std::uint32_t kHashStart = 2166136261u;
+inline std::uint32_t HashStep(std::uint32_t hash, char c) {
+  return (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+}
+inline std::uint32_t HashEnd(std::uint32_t hash) { return hash ^ (hash >> 15); }
 std::uint32_t HashText(std::string_view text, bool upper);
 // True when pattern holds none of "$", "@", "?" and "*".
 bool IsPlainPattern(std::string_view pattern);
@@ -116,12 +174,15 @@ int FindIndexed(const TTextIndex& index, std::uint32_t hash, Equal equal) {
 // too large for a fresh copy on the stack.
 void ResetCheckTables(TCheckTables& tables);
 
-// Hash of the four characters from text on, to 16 bits.
+// Hash of the four characters from text on, to a slot of ConvertBuckets.
 inline std::uint32_t ConvertStart(const char* text) {
   std::uint32_t v;
   std::memcpy(&v, text, 4);
-  return (v * 2654435761u) >> 16;
+  return ((v * 2654435761u) >> 16) & (TTextIndex::kSlots - 1);
 }
+
+// Forgets every verdict of memo.
+void ClearFlagMemo(TFlagMemo& memo);
 
 // Builds the lookup parts of tables from its filled tables. Every filling of
 // the tables ends with it.

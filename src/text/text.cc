@@ -86,18 +86,6 @@ Str255 CutWord(Str255& text) {
   return word;
 }
 
-Str255 CutField(Str255& text) {
-  std::size_t comma = text.Find(',');
-  if (comma == Str255::npos) {
-    Str255 all = text;
-    text = "";
-    return all;
-  }
-  Str255 field(text.View().substr(0, comma));
-  text.Erase(0, comma + 1);
-  return field;
-}
-
 Str255 TrimSpaces(std::string_view s) {
   std::size_t begin = 0, end = s.size();
   while (begin < end && s[begin] == ' ') ++begin;

@@ -1,4 +1,4 @@
-// Short strings and the six text helpers every other folder takes its lines
+// Short strings and the text helpers every other folder takes its lines
 // apart with. A short string holds 0 to N 8-bit characters (N <= 255) with
 // its length in front and never touches the heap; storing a longer value
 // keeps its first N characters, so every "cut to N" of the program happens
@@ -176,10 +176,6 @@ Str11 IntToStr(std::int32_t value);
 // blank gives the empty word); line keeps the rest, without the blanks and
 // tabs that followed the word.
 Str255 CutWord(Str255& text);
-
-// Takes the text before the first comma off text; text keeps what follows
-// that comma. Without a comma the whole text is returned and text is emptied.
-Str255 CutField(Str255& text);
 
 // Copy of s without leading and trailing blanks (tabs are not blanks).
 Str255 TrimSpaces(std::string_view s);

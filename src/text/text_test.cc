@@ -107,25 +107,6 @@ TEST(CutWord, SplitsAtBlanksAndTabs) {
   }
 }
 
-TEST(CutField, SplitsAtFirstComma) {
-  struct Case { const char* text; const char* field; const char* rest; };
-  const Case kCases[] = {
-      {"Host,999,Townsville", "Host", "999,Townsville"},
-      {"abc", "abc", ""},
-      {"a,,b", "a", ",b"},
-      {",b", "", "b"},
-      {",", "", ""},
-      {"", "", ""},
-      {" a , b", " a ", " b"},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.text);
-    Str255 text(c.text);
-    EXPECT_EQ(c.field, CutField(text).View());
-    EXPECT_EQ(c.rest, text.View());
-  }
-}
-
 TEST(TrimSpaces, BlanksOnly) {
   EXPECT_EQ("C:\\FIDO\\IN", TrimSpaces("  C:\\FIDO\\IN  ").View());
   EXPECT_EQ("\tx \t", TrimSpaces("\tx \t").View());

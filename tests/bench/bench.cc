@@ -1,10 +1,11 @@
 // Speed and memory of whole runs of the program, measured against a plain
-// copy of the same file. Synthetic segments of 10,000, 35,000 and 1,000,000
-// entries, and copies of any nodelist files named on the command line, are
-// each checked and rewritten R times on a fresh copy, interleaved with a
-// `cp` of the same file; prints the medians of wall and CPU time, their
-// ratios run/copy, throughput and peak memory. Figures only: this is not a
-// test.
+// copy of the same file, and the instructions it spends per entry.
+// Synthetic segments of 10,000, 35,000 and 1,000,000 entries, and copies
+// of any nodelist files named on the command line, are each checked and
+// rewritten R times on a fresh copy with each check table, interleaved
+// with a `cp` of the same file; prints the median, least and greatest of
+// the times and of the ratios run/copy of each pair, throughput and peak
+// memory. Figures only: this is not a test.
 //
 // A run puts its result on the disk before it replaces the segment (fsync
 // of the new file and of its directory); cp leaves the copy in the page
@@ -13,12 +14,23 @@
 // copy is the cost of moving the bytes, the flushed one the cost of
 // keeping them.
 //
-//   bench [--program=PATH] [--table=PATH] [--sizes=N,N,...] [--reps=R]
-//         [--faults=PER_MILLE] [nodelist file ...]
+// Where valgrind is installed, the program then runs under callgrind,
+// which counts instructions and is not disturbed by the machine's load:
+// once per table on the synthetic segment of --count entries, giving the
+// instructions per entry of the whole run, and on the costly shapes of
+// shapes.h, giving the instructions of one such entry (the difference
+// between segments of 100 and 1,100 entries of the shape, so the start is
+// left out) and its multiple of a typical entry (the same difference on
+// synthetic segments, with the last table).
 //
-// Defaults: the program built beside the benchmark, the project's
-// example/LISTWARD.TAB, sizes 10000,35000,1000000, R 15 up to 100,000
-// entries and 3 above, 40 faulty entries per thousand.
+//   bench [--program=PATH] [--table=PATH ...] [--sizes=N,N,...] [--reps=R]
+//         [--faults=PER_MILLE] [--count=N] [--no-callgrind] [nodelist file ...]
+//
+// Defaults: the program built beside the benchmark; the project's
+// example/LISTWARD.TAB and tests/bench/FTS5001.TAB (a table of the flags
+// of the nodelist flag standard, with wildcard patterns and CONVERT and
+// REDUNDANT lines); sizes 10000,35000,1000000; R 15 up to 100,000 entries
+// and 3 above; 40 faulty entries per thousand; count 35000.
 //
 // On a shared machine the ratios, taken from runs and copies timed side by
 // side, say more than the times themselves.
@@ -34,12 +46,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "shapes.h"
 #include "synthetic_segment.h"
 
 namespace fs = std::filesystem;
@@ -52,8 +66,10 @@ constexpr const char* kSegmentName = "SEGMENT.LST";
 
 struct Options {
   std::string program = LISTWARD_BENCH_PROGRAM;
-  std::string table = LISTWARD_BENCH_TABLE;
+  std::vector<std::string> tables;  // empty: the two of the project
   bool program_given = false;
+  long count = 35000;
+  bool callgrind = true;
   std::vector<long> sizes = {10000, 35000, 1000000};
   int reps = 0;  // 0: by size
   int faults_per_mille = 40;
@@ -77,6 +93,7 @@ struct ChildResult {
 
 struct Figures {
   Input input;
+  std::string table;
   int reps = 0;
   std::vector<double> run_wall, run_cpu, copy_wall, copy_cpu, sync_wall;
   long max_rss_kib = 0;
@@ -190,9 +207,9 @@ std::string Findings(const std::string& console) {
          std::to_string(cut);
 }
 
-void PrepareRunDir(const fs::path& dir, const Options& options) {
+void PrepareRunDir(const fs::path& dir, const fs::path& table) {
   fs::create_directories(dir);
-  fs::copy_file(options.table, dir / "LISTWARD.TAB", fs::copy_options::overwrite_existing);
+  fs::copy_file(table, dir / "LISTWARD.TAB", fs::copy_options::overwrite_existing);
   std::ofstream control(dir / "LISTWARD.CTL", std::ios::binary);
   control << "; One segment, checked and rewritten in place.\r\n"
           << "ZONE 1\r\nNET 1000\r\nTABFILE LISTWARD.TAB\r\n"
@@ -200,9 +217,10 @@ void PrepareRunDir(const fs::path& dir, const Options& options) {
   if (!control) Fail("cannot write the control file in " + dir.string());
 }
 
-Figures Measure(const Input& input, int reps, const fs::path& root, const Options& options) {
+Figures Measure(const Input& input, const std::string& table, int reps, const fs::path& root,
+                const Options& options) {
   fs::path dir = root / ("run-" + input.label);
-  PrepareRunDir(dir, options);
+  PrepareRunDir(dir, table);
   fs::path segment = dir / kSegmentName;
   fs::path copy = dir / "COPY.LST";
   fs::path console = root / (input.label + ".console.txt");
@@ -211,6 +229,7 @@ Figures Measure(const Input& input, int reps, const fs::path& root, const Option
 
   Figures figures;
   figures.input = input;
+  figures.table = fs::path(table).filename().string();
   figures.reps = reps;
   const std::vector<std::string> run_args = {options.program};
   const std::vector<std::string> copy_args = {"cp", input.pristine.string(), copy.string()};
@@ -293,7 +312,11 @@ Options ParseOptions(int argc, char** argv) {
       options.program = value("--program=");
       options.program_given = true;
     } else if (arg.starts_with("--table=")) {
-      options.table = value("--table=");
+      options.tables.emplace_back(value("--table="));
+    } else if (arg.starts_with("--count=")) {
+      options.count = ParseSizes(value("--count=")).at(0);
+    } else if (arg == "--no-callgrind") {
+      options.callgrind = false;
     } else if (arg.starts_with("--sizes=")) {
       options.sizes = ParseSizes(value("--sizes="));
     } else if (arg.starts_with("--reps=")) {
@@ -302,57 +325,191 @@ Options ParseOptions(int argc, char** argv) {
       options.faults_per_mille = ParseCount(value("--faults="), "fault share");
     } else if (arg.starts_with("--")) {
       Fail("unknown option " + std::string(arg) +
-           "\nusage: bench [--program=PATH] [--table=PATH] [--sizes=N,N,...] [--reps=R]"
-           " [--faults=PER_MILLE] [nodelist file ...]");
+           "\nusage: bench [--program=PATH] [--table=PATH ...] [--sizes=N,N,...] [--reps=R]"
+           " [--faults=PER_MILLE] [--count=N] [--no-callgrind] [nodelist file ...]");
     } else {
       options.nodelists.emplace_back(arg);
     }
   }
   options.program = fs::absolute(options.program).string();
   if (!fs::is_regular_file(options.program)) Fail("no program at " + options.program);
-  if (!fs::is_regular_file(options.table)) Fail("no check table at " + options.table);
+  if (options.tables.empty()) options.tables = {LISTWARD_BENCH_TABLE, LISTWARD_BENCH_FTS_TABLE};
+  for (const std::string& table : options.tables)
+    if (!fs::is_regular_file(table)) Fail("no check table at " + table);
   return options;
 }
 
-struct Medians {
-  double run, copy, ratio, entries_per_s, mb_per_s, run_cpu, copy_cpu, cpu_ratio;
-  double synced, synced_ratio;
+// Median, least and greatest of a list of figures.
+struct Spread {
+  double median = 0, least = 0, greatest = 0;
 };
 
-Medians MediansOf(const Figures& f) {
-  Medians m{};
-  m.run = Median(f.run_wall);
-  m.copy = Median(f.copy_wall);
-  m.run_cpu = Median(f.run_cpu);
-  m.copy_cpu = Median(f.copy_cpu);
-  m.ratio = m.copy > 0 ? m.run / m.copy : 0;
-  m.cpu_ratio = m.copy_cpu > 0 ? m.run_cpu / m.copy_cpu : 0;
-  m.synced = Median(f.sync_wall);
-  m.synced_ratio = m.synced > 0 ? m.run / m.synced : 0;
-  m.entries_per_s = m.run > 0 ? static_cast<double>(f.input.entries) / m.run : 0;
-  m.mb_per_s = m.run > 0 ? static_cast<double>(f.input.bytes) / 1e6 / m.run : 0;
+Spread SpreadOf(const std::vector<double>& values) {
+  Spread s;
+  if (values.empty()) return s;
+  s.median = Median(values);
+  s.least = *std::min_element(values.begin(), values.end());
+  s.greatest = *std::max_element(values.begin(), values.end());
+  return s;
+}
+
+// The ratios of each pair timed side by side.
+std::vector<double> Ratios(const std::vector<double>& a, const std::vector<double>& b) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (b[i] > 0) ratios.push_back(a[i] / b[i]);
+  return ratios;
+}
+
+struct Summary {
+  Spread run, copy, synced, ratio, synced_ratio, run_cpu;
+  double entries_per_s = 0, mb_per_s = 0;
+};
+
+Summary SummaryOf(const Figures& f) {
+  Summary m;
+  m.run = SpreadOf(f.run_wall);
+  m.copy = SpreadOf(f.copy_wall);
+  m.synced = SpreadOf(f.sync_wall);
+  m.ratio = SpreadOf(Ratios(f.run_wall, f.copy_wall));
+  m.synced_ratio = SpreadOf(Ratios(f.run_wall, f.sync_wall));
+  m.run_cpu = SpreadOf(f.run_cpu);
+  m.entries_per_s = m.run.median > 0 ? static_cast<double>(f.input.entries) / m.run.median : 0;
+  m.mb_per_s = m.run.median > 0 ? static_cast<double>(f.input.bytes) / 1e6 / m.run.median : 0;
   return m;
 }
 
-void PrintTableRow(const Figures& f) {
-  Medians m = MediansOf(f);
-  std::printf("%-28s %9ld %10ju %3d %9.1f %7.2f %7.1f %7.2f %6.1f %10.0f %6.2f %9.1f %7.2f %7.1f %8ld%s\n",
-              f.input.label.c_str(), f.input.entries, f.input.bytes, f.reps, m.run * 1e3,
-              m.copy * 1e3, m.ratio, m.synced * 1e3, m.synced_ratio, m.entries_per_s, m.mb_per_s, m.run_cpu * 1e3,
-              m.copy_cpu * 1e3, m.cpu_ratio, f.max_rss_kib, f.failed_runs ? "  FAILED RUNS" : "");
+std::string Triple(const Spread& s, double scale, int decimals) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%.*f [%.*f-%.*f]", decimals, s.median * scale, decimals,
+                s.least * scale, decimals, s.greatest * scale);
+  return text;
 }
 
-// One line per input in a fixed format, for notes and for comparing
-// before and after.
+void PrintTableRow(const Figures& f) {
+  Summary m = SummaryOf(f);
+  std::printf("%-22s %-13s %8ld %3d %24s %20s %20s %9.0f %20s %8ld%s\n", f.input.label.c_str(),
+              f.table.c_str(), f.input.entries, f.reps, Triple(m.run, 1e3, 1).c_str(),
+              Triple(m.ratio, 1, 1).c_str(), Triple(m.synced_ratio, 1, 2).c_str(),
+              m.entries_per_s, Triple(m.run_cpu, 1e3, 1).c_str(), f.max_rss_kib,
+              f.failed_runs ? "  FAILED RUNS" : "");
+}
+
+// One line per input and table in a fixed format, for notes and for
+// comparing before and after.
 void PrintFixedLine(const Figures& f) {
-  Medians m = MediansOf(f);
+  Summary m = SummaryOf(f);
   std::string failed = f.failed_runs ? " failed_runs=" + std::to_string(f.failed_runs) : "";
-  std::printf("listward-bench input=%s entries=%ld bytes=%ju reps=%d run_ms=%.1f cp_ms=%.2f "
-              "ratio=%.1f dd_sync_ms=%.2f sync_ratio=%.1f entries_per_s=%.0f mb_per_s=%.2f cpu_ms=%.1f cp_cpu_ms=%.2f "
-              "cpu_ratio=%.1f peak_rss_kib=%ld%s\n",
-              f.input.label.c_str(), f.input.entries, f.input.bytes, f.reps, m.run * 1e3,
-              m.copy * 1e3, m.ratio, m.synced * 1e3, m.synced_ratio, m.entries_per_s, m.mb_per_s,
-              m.run_cpu * 1e3, m.copy_cpu * 1e3, m.cpu_ratio, f.max_rss_kib, failed.c_str());
+  std::printf("listward-bench input=%s table=%s entries=%ld bytes=%ju reps=%d "
+              "run_ms=%.1f run_ms_min=%.1f run_ms_max=%.1f cp_ms=%.2f dd_sync_ms=%.2f "
+              "ratio=%.1f ratio_min=%.1f ratio_max=%.1f "
+              "sync_ratio=%.2f sync_ratio_min=%.2f sync_ratio_max=%.2f "
+              "entries_per_s=%.0f mb_per_s=%.2f cpu_ms=%.1f peak_rss_kib=%ld%s\n",
+              f.input.label.c_str(), f.table.c_str(), f.input.entries, f.input.bytes, f.reps,
+              m.run.median * 1e3, m.run.least * 1e3, m.run.greatest * 1e3, m.copy.median * 1e3,
+              m.synced.median * 1e3, m.ratio.median, m.ratio.least, m.ratio.greatest,
+              m.synced_ratio.median, m.synced_ratio.least, m.synced_ratio.greatest,
+              m.entries_per_s, m.mb_per_s, m.run_cpu.median * 1e3, f.max_rss_kib, failed.c_str());
+}
+
+// ---- Instructions, counted by callgrind ----
+
+bool HaveValgrind() { return std::system("valgrind --version >/dev/null 2>&1") == 0; }
+
+// Instructions of one run of the program on segment with table, under
+// callgrind; -1 when the run fails.
+long long CountInstructions(const Options& options, const fs::path& segment,
+                            const fs::path& table, const fs::path& root) {
+  fs::path dir = root / "callgrind";
+  fs::remove_all(dir);
+  PrepareRunDir(dir, table);
+  fs::copy_file(segment, dir / kSegmentName, fs::copy_options::overwrite_existing);
+  fs::path out = dir / "callgrind.out";
+  ChildResult r = RunChild({"valgrind", "--tool=callgrind", "--callgrind-out-file=" + out.string(),
+                            options.program},
+                           dir, dir / "console.txt");
+  if (r.exit_code != 0) return -1;
+  std::ifstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with("summary:") || line.starts_with("totals:"))
+      return std::atoll(line.substr(line.find(':') + 1).c_str());
+  }
+  return -1;
+}
+
+fs::path WriteFile(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  if (!out) Fail("cannot write " + path.string());
+  return path;
+}
+
+fs::path SyntheticFile(const fs::path& path, long entries, const Options& options) {
+  std::ofstream out(path, std::ios::binary);
+  bench::WriteSyntheticSegment(out, entries, options.faults_per_mille);
+  if (!out) Fail("cannot write " + path.string());
+  return path;
+}
+
+// Instructions of one more entry: the difference between segments of 100
+// and 1,100 entries, so what a run spends before and after the entries
+// drops out.
+double InstructionsPerEntry(const Options& options, const fs::path& table, const fs::path& root,
+                            const std::function<void(const fs::path&, long)>& write) {
+  constexpr long kFew = 100, kMore = 1100;
+  long long counts[2];
+  long sizes[2] = {kFew, kMore};
+  for (int i = 0; i < 2; ++i) {
+    fs::path segment = root / ("shape-" + std::to_string(sizes[i]) + ".lst");
+    write(segment, sizes[i]);
+    counts[i] = CountInstructions(options, segment, table, root);
+    if (counts[i] < 0) return -1;
+  }
+  return static_cast<double>(counts[1] - counts[0]) / static_cast<double>(kMore - kFew);
+}
+
+void PrintInstructions(const Options& options, const fs::path& root) {
+  std::printf("\ninstructions (callgrind), whole run on the synthetic segment of %ld entries\n",
+              options.count);
+  fs::path synthetic = SyntheticFile(root / "count.lst", options.count, options);
+  long entries = CountEntries(synthetic);
+  for (const std::string& table : options.tables) {
+    std::fprintf(stderr, "bench: callgrind, %s ...\n", table.c_str());
+    long long total = CountInstructions(options, synthetic, table, root);
+    std::string name = fs::path(table).filename().string();
+    if (total < 0) {
+      std::printf("  %-14s the run failed\n", name.c_str());
+      continue;
+    }
+    std::printf("  %-14s %14lld instructions, %7.0f per entry\n", name.c_str(), total,
+                static_cast<double>(total) / static_cast<double>(entries));
+    std::printf("listward-bench-instructions table=%s entries=%ld total=%lld per_entry=%.0f\n",
+                name.c_str(), entries, total,
+                static_cast<double>(total) / static_cast<double>(entries));
+  }
+
+  const fs::path typical_table = options.tables.back();
+  double typical = InstructionsPerEntry(options, typical_table, root,
+                                        [&](const fs::path& path, long n) {
+                                          SyntheticFile(path, n, options);
+                                        });
+  std::printf("\ninstructions of one entry more (segments of 1,100 less 100 entries)\n");
+  std::printf("  %-12s %9.0f  typical synthetic entry, %s\n", "typical", typical,
+              typical_table.filename().string().c_str());
+  for (const bench::Shape* shape = bench::kShapes; shape->label; ++shape) {
+    std::fprintf(stderr, "bench: callgrind, shape %s ...\n", shape->label);
+    fs::path table = WriteFile(root / "SHAPE.TAB", shape->table());
+    double cost = InstructionsPerEntry(options, table, root, [&](const fs::path& path, long n) {
+      std::ofstream out(path, std::ios::binary);
+      shape->segment(out, n);
+    });
+    double times = typical > 0 ? cost / typical : 0;
+    std::printf("  %-12s %9.0f  %5.1f times typical: %s\n", shape->label, cost, times,
+                shape->what);
+    std::printf("listward-bench-shape shape=%s per_entry=%.0f typical=%.0f times=%.1f\n",
+                shape->label, cost, typical, times);
+  }
 }
 
 }  // namespace
@@ -371,7 +528,7 @@ int main(int argc, char** argv) {
       std::printf("WARNING: not a plain Release build; use `make bench` for comparable figures\n");
     }
   }
-  std::printf("table    %s\n", options.table.c_str());
+  for (const std::string& table : options.tables) std::printf("table    %s\n", table.c_str());
   std::printf("cpus     %u\n", std::thread::hardware_concurrency());
   std::printf("temp     %s\n", root.string().c_str());
   std::printf("load     %s (1, 5, 15 min) at start\n", LoadAverage().c_str());
@@ -408,23 +565,36 @@ int main(int argc, char** argv) {
 
   std::vector<Figures> all;
   for (const Input& input : inputs) {
-    std::fprintf(stderr, "bench: %s ...\n", input.label.c_str());
-    all.push_back(Measure(input, RepsFor(input.entries, options), root, options));
+    for (const std::string& table : options.tables) {
+      std::fprintf(stderr, "bench: %s, %s ...\n", input.label.c_str(), table.c_str());
+      all.push_back(Measure(input, table, RepsFor(input.entries, options), root, options));
+    }
   }
 
-  std::printf("\nmedians of R runs, each on a fresh copy, of R copies by cp of the same file\n"
-              "and of R copies flushed to the disk (dd conv=fsync); wall times in ms, cpu =\n"
-              "user + system of the run and of cp, peak = largest resident set of the runs\n");
-  std::printf("%-28s %9s %10s %3s %9s %7s %7s %7s %6s %10s %6s %9s %7s %7s %8s\n", "input",
-              "entries", "bytes", "R", "run ms", "cp ms", "run/cp", "dd ms", "run/dd", "entries/s", "MB/s", "cpu ms",
-              "cp cpu", "cpu r/c", "peak KiB");
+  std::printf("\nR runs, each on a fresh copy, each beside a copy by cp of the same file and a\n"
+              "copy flushed to the disk (dd conv=fsync): median [least-greatest] of the run's\n"
+              "wall time in ms, of the ratios run/cp and run/dd of each pair, and of the run's\n"
+              "cpu time (user + system) in ms; entries/s from the median; peak = largest\n"
+              "resident set of the runs in KiB\n");
+  std::printf("%-22s %-13s %8s %3s %24s %20s %20s %9s %20s %8s\n", "input", "table", "entries",
+              "R", "run ms", "run/cp", "run/dd", "entries/s", "cpu ms", "peak");
   for (const Figures& f : all) PrintTableRow(f);
 
   std::printf("\nfindings of the first run of each input\n");
-  for (const Figures& f : all) std::printf("  %s: %s\n", f.input.label.c_str(), f.findings.c_str());
+  for (const Figures& f : all)
+    std::printf("  %s, %s: %s\n", f.input.label.c_str(), f.table.c_str(), f.findings.c_str());
 
   std::printf("\nload     %s (1, 5, 15 min) at end\n\n", LoadAverage().c_str());
   for (const Figures& f : all) PrintFixedLine(f);
+
+  if (!options.callgrind) {
+    std::printf("\ninstructions: not counted (--no-callgrind)\n");
+  } else if (!HaveValgrind()) {
+    std::printf("\ninstructions: not counted, valgrind is not installed\n");
+  } else {
+    PrintInstructions(options, root);
+  }
+  std::printf("\n");
 
   // Memory should not grow with the segment: it is streamed.
   const Figures* smallest = nullptr;
