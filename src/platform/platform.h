@@ -172,6 +172,16 @@ void ForgetTemp(std::string_view path);
 // closed first (reading them fails afterwards; their locks stay until they
 // are closed).
 std::int32_t ReplaceFile(std::string_view from, std::string_view to);
+// The same, flushing directory dir (of OpenParentDirectory, opened before
+// anything was renamed) rather than opening it after the rename. renamed
+// tells whether the rename was done, so that a failure after it is not
+// taken for a failed rename.
+std::int32_t ReplaceFile(std::string_view from, std::string_view to, FileHandle dir,
+                         bool& renamed);
+// Opens the directory that holds path, for ReplaceFile to flush; kNoFile
+// where the system needs none (Windows, whose rename is written through).
+// Closed with Close.
+std::int32_t OpenParentDirectory(std::string_view path, FileHandle& dir);
 
 // Exclusive advisory lock on an open file, shared with every process that
 // locks the same file this way. Waits up to timeoutSeconds (0: one try),

@@ -681,6 +681,34 @@ std::int32_t ReplaceFile(std::string_view from, std::string_view to) {
   return SyncDirectoryOf(t.text);
 }
 
+std::int32_t ReplaceFile(std::string_view from, std::string_view to, FileHandle dir,
+                         bool& renamed) {
+  renamed = false;
+  CPath f(from), t(to);
+  if (!f.ok || !t.ok) return kFilenameTooLong;
+  {
+    SignalsBlocked blocked;
+    if (::rename(f.text, t.text) != 0) return LastError(errno == ENOENT ? t.text : nullptr);
+    ForgetTempLocked(from);
+  }
+  renamed = true;
+  if (dir == kNoFile) return SyncDirectoryOf(t.text);
+  // Some file systems cannot flush a directory (EINVAL); nothing more can be
+  // done there.
+  if (fsync(static_cast<int>(dir)) != 0 && errno != EINVAL) return LastError();
+  return 0;
+}
+
+std::int32_t OpenParentDirectory(std::string_view path, FileHandle& dir) {
+  dir = kNoFile;
+  SplitPath split(path);
+  if (!split.ok()) return kFilenameTooLong;
+  int fd = ::open(split.dir.text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? kPathNotFound : LastError();
+  dir = fd;
+  return 0;
+}
+
 std::int32_t LockFile(FileHandle file, int timeoutSeconds) {
   struct timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);

@@ -741,6 +741,18 @@ std::int32_t ReplaceFile(std::string_view from, std::string_view to) {
   }
 }
 
+std::int32_t ReplaceFile(std::string_view from, std::string_view to, FileHandle,
+                         bool& renamed) {
+  std::int32_t err = ReplaceFile(from, to);
+  renamed = err == 0;
+  return err;
+}
+
+std::int32_t OpenParentDirectory(std::string_view, FileHandle& dir) {
+  dir = kNoFile;
+  return 0;
+}
+
 std::int32_t LockFile(FileHandle file, int timeoutSeconds) {
   OpenFile* f = Record(file);
   if (f == nullptr || f->handle == INVALID_HANDLE_VALUE) return kInvalidHandle;

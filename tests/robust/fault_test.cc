@@ -62,9 +62,9 @@ TEST_F(FaultTest, WriteReadAndRenameFailuresEndTheRunWithTheSegmentAsItWas) {
       {"the new segment cannot be flushed to the disk",
        {"FAIL_IO_CALLS=fsync", segmentTemp, "FAIL_IO_ERRNO=EIO"},
        "listward: unable to write in/NET999.100 - error 31\n", 31},
-      {"the new segment cannot be renamed over the old",
-       {"FAIL_IO_CALLS=rename", segmentTemp, "FAIL_IO_ERRNO=EIO"},
-       "listward: unable to rename in/NET999.100 - error 31\n", 31},
+      {"the report cannot be renamed into place",
+       {"FAIL_IO_CALLS=rename", reportTemp, "FAIL_IO_ERRNO=EIO"},
+       "listward: unable to rename NET999.RPT - error 31\n", 31},
       {"disk full while the report is written",
        {"FAIL_IO_CALLS=write", reportTemp},
        "listward: unable to write NET999.RPT - error 112\n", 112},
@@ -86,6 +86,58 @@ TEST_F(FaultTest, WriteReadAndRenameFailuresEndTheRunWithTheSegmentAsItWas) {
     EXPECT_EQ("exit code " + std::to_string(c.code), Describe(o.status));
     EXPECT_EQ(std::string::npos, o.out.find("FINAL REPORT")) << "the run went on";
     ExpectUntouched();
+    WriteFile(run_ / "in/NET999.100", segment_);
+    WriteFile(run_ / "NET999.RPT", kOldReport);
+  }
+}
+
+// The report is put in place before the segment, so whatever fails after
+// the first rename, the report on the disk holds this run's findings, and
+// the message says what was done: the segment is the old one (found again
+// by the next run) or the new one with its report beside it.
+TEST_F(FaultTest, FailuresAfterTheFirstRenameLeaveTheReportOfThisRun) {
+  std::filesystem::path ref = MakeRunDir("ref", ReadFile(run_ / "LISTWARD.CTL"));
+  WriteFile(ref / "in/NET999.100", segment_);
+  ASSERT_EQ("exit code 0", Describe(RunToEnd(In(ref)).status));
+  const std::string newSegment = ReadFile(ref / "in/NET999.100");
+  const std::string newReport = ReadFile(ref / "NET999.RPT");
+  const std::string runDir = "FAIL_IO_PATH=" + run_.string();
+  struct Case {
+    const char* what;
+    std::vector<std::string> env;
+    const char* error;
+    int code;
+    bool segmentNew;
+  };
+  const Case kCases[] = {
+      {"the report's directory cannot be flushed",
+       {"FAIL_IO_CALLS=fsync", runDir},
+       "! NET999.RPT was rewritten, but its directory could not be flushed - error 31\n", 31,
+       false},
+      {"the segment cannot be renamed over the old one",
+       {"FAIL_IO_CALLS=rename", "FAIL_IO_PATH=*.NET999.100.lw-*"},
+       "listward: unable to rename in/NET999.100 - error 31\n", 31, false},
+      {"the segment's directory cannot be flushed",
+       {"FAIL_IO_CALLS=fsync", runDir + "/in"},
+       "! in/NET999.100 was rewritten, but its directory could not be flushed - error 31\n", 31,
+       true},
+      {"the old segment cannot be closed",
+       {"FAIL_IO_CALLS=close", "FAIL_IO_PATH=*/in/NET999.100*"},
+       "! in/NET999.100 was rewritten, but closing it failed - error 31\n", 31, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Launch launch = In(run_);
+    launch.failIo = true;
+    launch.env = c.env;
+    launch.env.push_back("FAIL_IO_ERRNO=EIO");
+    Outcome o = RunToEnd(launch);
+    EXPECT_EQ(c.error, o.err);
+    EXPECT_EQ("exit code " + std::to_string(c.code), Describe(o.status));
+    EXPECT_TRUE(SameBytes(newReport, ReadFile(run_ / "NET999.RPT")));
+    EXPECT_TRUE(SameBytes(c.segmentNew ? newSegment : segment_, ReadFile(run_ / "in/NET999.100")));
+    EXPECT_EQ(std::vector<std::string>(), TempFiles(run_ / "in"));
+    EXPECT_EQ(std::vector<std::string>(), TempFiles(run_));
     WriteFile(run_ / "in/NET999.100", segment_);
     WriteFile(run_ / "NET999.RPT", kOldReport);
   }
@@ -177,6 +229,33 @@ TEST_F(FaultTest, ReadOnlyDirectoriesSkipTheSegment) {
         << o.out;
     ExpectUntouched();
   }
+}
+
+// A directory that may be written and searched but not read (mode 0311)
+// cannot be opened to be flushed after the rename; that is found before
+// anything is renamed, so segment and report stay as they were. Run as
+// user nobody where the tests run as root.
+TEST_F(FaultTest, DirectoryThatCannotBeOpenedStopsTheRunBeforeAnyRename) {
+  std::filesystem::permissions(Dir(), std::filesystem::perms(0755));
+  std::filesystem::permissions(run_, std::filesystem::perms(0777));
+  std::filesystem::permissions(run_ / "in", std::filesystem::perms(0777));
+  std::filesystem::permissions(run_ / "in/NET999.100", std::filesystem::perms(0666));
+  std::filesystem::permissions(run_ / "NET999.RPT", std::filesystem::perms(0666));
+  // The directory's owner runs the program: as root, user nobody.
+  if (geteuid() == 0) {
+    for (const char* name : {"", "in", "in/NET999.100", "NET999.RPT"})
+      ASSERT_EQ(0, chown((run_ / name).c_str(), 65534, 65534));
+  }
+  std::filesystem::permissions(run_ / "in", std::filesystem::perms(0311));
+  Launch launch = In(run_);
+  launch.unprivileged = true;
+  Outcome o = RunToEnd(launch);
+  std::filesystem::permissions(run_ / "in", std::filesystem::perms(0755));
+  if (o.err.find("cannot become user nobody") != std::string::npos)
+    GTEST_SKIP() << "running as root, and user nobody cannot be taken on here";
+  EXPECT_EQ("listward: unable to rename in/NET999.100 - error 5\n", o.err);
+  EXPECT_EQ("exit code 5", Describe(o.status));
+  ExpectUntouched();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Runs killed at moments spread over a whole run. Whatever the moment and
 // the signal, the segment path holds the old content or the complete new
-// one, a report is there only complete, and the next run ends normally with
-// what an uninterrupted run gives.
+// one, a report is there only complete (and always beside a new segment),
+// and the next run ends normally with what an uninterrupted run gives.
 #include <signal.h>
 #include <time.h>
 
@@ -94,9 +94,13 @@ TEST_F(KillTest, EveryKillLeavesTheOldOrTheCompleteNewSegment) {
     const std::string left = ReadFile(segment);
     const bool old = left == original;
     EXPECT_TRUE(old || left == fromOld.segment) << SameBytes(fromOld.segment, left).message();
+    // The report goes in place first, so a kill between the two renames
+    // leaves it beside the old segment; a new segment never comes without
+    // its report.
     if (std::filesystem::exists(report)) {
-      EXPECT_FALSE(old) << "a report without its segment";
       EXPECT_TRUE(SameBytes(fromOld.report, ReadFile(report)));
+    } else {
+      EXPECT_TRUE(old) << "a new segment without its report";
     }
     if (killed.exited && killed.code == 0) {
       EXPECT_FALSE(old);
