@@ -24,8 +24,9 @@ namespace platform {
 // kNotSameDevice; EIO kGeneralFailure; EBUSY kSharingViolation; EEXIST
 // kFileExists; EINVAL kInvalidParameter; ENOSPC and EDQUOT kDiskFull;
 // ENAMETOOLONG kFilenameTooLong; ENOTEMPTY kDirNotEmpty; ELOOP
-// kCantResolveName; E2BIG kArgumentsTooLong; ENOEXEC kBadExeFormat; any other
-// errno e gives kOtherBase + e.
+// kCantResolveName; E2BIG kArgumentsTooLong; ENOEXEC kBadExeFormat; EPIPE
+// kBrokenPipe; EFBIG kFileTooLarge; ENOLCK kLockFailed; any other errno e
+// gives kOtherBase + e.
 enum : std::int32_t {
   kFileNotFound = 2,
   kPathNotFound = 3,
@@ -40,10 +41,13 @@ enum : std::int32_t {
   kSharingViolation = 32,
   kFileExists = 80,
   kInvalidParameter = 87,
+  kBrokenPipe = 109,
   kDiskFull = 112,
   kDirNotEmpty = 145,
+  kLockFailed = 167,
   kArgumentsTooLong = 160,
   kBadExeFormat = 193,
+  kFileTooLarge = 223,
   kFilenameTooLong = 206,
   kCantResolveName = 1921,
   kOtherBase = 10000,
@@ -197,10 +201,12 @@ std::int32_t LockFile(FileHandle file, int timeoutSeconds);
 std::int32_t LockDirectory(std::string_view dir, int timeoutSeconds, FileHandle& held);
 
 // SIGPIPE and SIGXFSZ are ignored, so a closed pipe or a file-size limit is
-// a write error with its number rather than a silent death. SIGTERM and
-// SIGINT: while temporary files of CreateTemp are remembered they are all
-// removed and the process ends with exit code 143 (SIGTERM) or 130 (SIGINT);
-// when none is, the signal has its default action. A signal that was ignored
+// a write error with its number rather than a silent death. SIGTERM,
+// SIGINT, SIGHUP and SIGQUIT: while temporary files of CreateTemp are
+// remembered they are all removed and the process ends with exit code 128 +
+// the signal (143, 130, 129, 131); when none is, the signal has its default
+// action. Windows: Ctrl-C gives 130, Ctrl-Break 131, closing the console
+// window 129. A signal that was ignored
 // when the program started (SIGINT of a background job) stays ignored.
 // Commands of RunCommand start with SIGPIPE and SIGXFSZ at their defaults.
 void InstallSignalHandlers();

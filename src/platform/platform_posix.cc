@@ -86,6 +86,9 @@ std::int32_t ErrorFromErrno(int e, const char* path) {
     case ELOOP: return kCantResolveName;
     case E2BIG: return kArgumentsTooLong;
     case ENOEXEC: return kBadExeFormat;
+    case EPIPE: return kBrokenPipe;
+    case EFBIG: return kFileTooLarge;
+    case ENOLCK: return kLockFailed;
     default: return kOtherBase + e;
   }
 }
@@ -204,10 +207,14 @@ struct SplitPath {
         dirLength(slash == npos ? 0 : slash + 1) {}
 };
 
+// The signals that end a run after its temporary files are removed: a kill,
+// Ctrl-C, a closed terminal (SIGHUP) and Ctrl-\ (SIGQUIT).
+constexpr int kCleanupSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
 // The temporary files that the signal handler removes. Plain static arrays:
 // the handler may only read memory and call async-signal-safe functions.
-// Callers change the table only with SIGTERM and SIGINT blocked, so the
-// handler never sees half an entry.
+// Callers change the table only with those signals blocked, so the handler
+// never sees half an entry.
 constexpr int kMaxTemps = 8;
 struct TempEntry {
   bool used;
@@ -224,8 +231,7 @@ class SignalsBlocked {
   SignalsBlocked() {
     sigset_t block;
     sigemptyset(&block);
-    sigaddset(&block, SIGTERM);
-    sigaddset(&block, SIGINT);
+    for (int sig : kCleanupSignals) sigaddset(&block, sig);
     sigprocmask(SIG_BLOCK, &block, &old_);
   }
   ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
@@ -749,9 +755,8 @@ void InstallSignalHandlers() {
   struct sigaction handler = {};
   handler.sa_handler = OnTerminate;
   sigemptyset(&handler.sa_mask);
-  sigaddset(&handler.sa_mask, SIGTERM);
-  sigaddset(&handler.sa_mask, SIGINT);
-  for (int sig : {SIGTERM, SIGINT}) {
+  for (int sig : kCleanupSignals) sigaddset(&handler.sa_mask, sig);
+  for (int sig : kCleanupSignals) {
     struct sigaction old;
     // A shell starts background jobs with SIGINT ignored; keep it so.
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;

@@ -578,10 +578,12 @@ TEST_F(PlatformTest, ReplaceFilePutsTheNewFileInPlaceInOneStep) {
 // child (a death test) that sends the signal to itself.
 class PlatformSignalDeathTest : public PlatformTest {};
 
-TEST_F(PlatformSignalDeathTest, TermAndIntRemoveTheTemporaryFilesAndExit) {
+TEST_F(PlatformSignalDeathTest, EndingSignalsRemoveTheTemporaryFilesAndExit) {
   Write("in/seg", "old");
   struct Case { int sig; int code; };
-  for (const Case& c : {Case{SIGTERM, 143}, Case{SIGINT, 130}}) {
+  // A kill, Ctrl-C, a closed terminal, Ctrl-\.
+  for (const Case& c :
+       {Case{SIGTERM, 143}, Case{SIGINT, 130}, Case{SIGHUP, 129}, Case{SIGQUIT, 131}}) {
     SCOPED_TRACE(c.sig);
     auto child = [&] {
       platform::InstallSignalHandlers();
@@ -606,6 +608,7 @@ TEST_F(PlatformSignalDeathTest, DefaultActionWithoutTemporaryFiles) {
   const Case kCases[] = {
       {"none", SIGTERM, [] {}},
       {"none", SIGINT, [] {}},
+      {"none", SIGHUP, [] {}},
       {"discarded", SIGTERM,
        [] {
          platform::FileHandle file;
@@ -658,12 +661,12 @@ TEST_F(PlatformSignalDeathTest, ClosedPipeAndSizeLimitAreWriteErrors) {
     int ends[2];
     if (pipe(ends) != 0) _exit(1);
     close(ends[0]);
-    if (platform::Write(ends[1], "x", 1) != platform::kOtherBase + EPIPE) _exit(2);
+    if (platform::Write(ends[1], "x", 1) != platform::kBrokenPipe) _exit(2);
     struct rlimit limit = {10, 10};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(1);
     platform::FileHandle file;
     if (platform::Create("big", file) != 0) _exit(1);
-    if (platform::Write(file, "12345678901234567890", 20) != platform::kOtherBase + EFBIG)
+    if (platform::Write(file, "12345678901234567890", 20) != platform::kFileTooLarge)
       _exit(3);
     // Commands start with both signals at their defaults again.
     std::int32_t status = 0;

@@ -304,9 +304,9 @@ void RemoveAllTempsLocked() {
   }
 }
 
-// Ctrl-C and Ctrl-Break and closing the console window stand in for SIGINT
-// and SIGTERM: the temporary files go and the run ends with the same codes
-// as on POSIX. Without temporary files the system's default action follows.
+// Ctrl-C, Ctrl-Break and closing the console window stand in for SIGINT,
+// SIGQUIT and SIGHUP: the temporary files go and the run ends with the same
+// codes as on POSIX. Without temporary files the system's default action follows.
 // Logging off and shutting down never reach the handler of a process that
 // loads user32.dll; the next run removes what such an end leaves.
 //
@@ -318,7 +318,12 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   TempsLocked locked;
   if (g_tempCount == 0) return FALSE;
   RemoveAllTempsLocked();
-  UINT code = event == CTRL_C_EVENT ? 130 : 143;
+  // The POSIX codes of the signals they stand for: Ctrl-C SIGINT, Ctrl-Break
+  // SIGQUIT (Ctrl-\), a closed console SIGHUP.
+  UINT code = event == CTRL_C_EVENT       ? 130
+              : event == CTRL_BREAK_EVENT ? 131
+              : event == CTRL_CLOSE_EVENT ? 129
+                                          : 143;
   TerminateProcess(GetCurrentProcess(), code);
   ExitProcess(code);  // only if the system refused to end it
 }

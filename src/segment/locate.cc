@@ -9,11 +9,6 @@
 
 namespace {
 
-[[noreturn]] void AnotherRunUses(std::string_view path) {
-  ConsoleLine({"! Another ListWard run is using ", path, " - exiting..."});
-  platform::Exit(platform::kSharingViolation);
-}
-
 Str255 CurrentDir() {
   Str255 dir;
   Unchecked(platform::GetCurrentDir(dir), "read", "the current directory");
@@ -126,8 +121,10 @@ bool UnpackArchive(std::string_view inbound, std::string_view uncompress,
     // Leftovers of killed runs go, and the new directory is locked, while
     // no other run can look at the inbound directory's leftovers.
     platform::FileHandle inboundLock = platform::kNoFile;
-    if (!workingDir && platform::LockDirectory(".", kLockWaitSeconds, inboundLock) != 0)
-      AnotherRunUses(inbound);
+    if (!workingDir) {
+      std::int32_t locked = platform::LockDirectory(".", kLockWaitSeconds, inboundLock);
+      if (locked != 0) LockFailed(inbound, locked);
+    }
     RemoveStaleUnpackDirs("");
     Str255 privateDir;
     platform::FileHandle held = platform::kNoFile;

@@ -42,11 +42,6 @@ class TSegmentFindings final : public TFindingSink {
   TextFile& report_;
 };
 
-[[noreturn]] void AnotherRunUses(std::string_view path) {
-  ConsoleLine({"! Another ListWard run is using ", path, " - exiting..."});
-  platform::Exit(platform::kSharingViolation);
-}
-
 // A file that replaces the file named shown once it is complete: written to
 // a temporary file beside the file itself (beside a link's target, so the
 // link stays a link), then flushed, given the old file's access and renamed
@@ -150,7 +145,8 @@ bool OpenSegment(std::string_view path, bool touch, TextFile& source) {
       if (!silent) ConsoleLine({"! Unable to open ", path, " - error ", IntToStr(LastIoResult)});
       return false;
     }
-    if (platform::LockFile(source.handle, kLockWaitSeconds) != 0) AnotherRunUses(path);
+    std::int32_t locked = platform::LockFile(source.handle, kLockWaitSeconds);
+    if (locked != 0) LockFailed(path, locked);
     platform::FileInfo opened, named;
     if (platform::StatFile(source.handle, opened) == 0 &&
         platform::StatPath(path, named) == 0 && platform::SameFile(opened, named))

@@ -143,25 +143,57 @@ TEST_F(FaultTest, FailuresAfterTheFirstRenameLeaveTheReportOfThisRun) {
   }
 }
 
+// Only a lock that another run holds is another run; a file system without
+// locks (ENOLCK) or a refused lock (EACCES) says what it is, and ends the
+// run with its number before anything is changed.
+TEST_F(FaultTest, LockFailuresSayWhatTheyAre) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> env;
+    std::string message;
+    int code;
+  };
+  const Case kCases[] = {
+      {"no locks on the working directory's file system",
+       {"FAIL_IO_ERRNO=ENOLCK", "FAIL_IO_PATH=" + run_.string()},
+       "! Unable to lock " + run_.string() + " - error 167 - exiting...\n", 167},
+      {"the segment's lock refused",
+       {"FAIL_IO_ERRNO=EACCES", "FAIL_IO_PATH=*/in/NET999.100"},
+       "! Unable to lock in/NET999.100 - error 5 - exiting...\n", 5},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Launch launch = In(run_);
+    launch.failIo = true;
+    launch.env = c.env;
+    launch.env.push_back("FAIL_IO_CALLS=flock");
+    Outcome o = RunToEnd(launch);
+    EXPECT_EQ("exit code " + std::to_string(c.code), Describe(o.status));
+    EXPECT_NE(std::string::npos, o.out.find(c.message)) << o.out;
+    EXPECT_EQ(std::string::npos, o.out.find("Another ListWard run")) << o.out;
+    ExpectUntouched();
+  }
+}
+
 // SIGXFSZ is ignored: a file-size limit is a write error with its number
-// (EFBIG, 10027, which does not fit an exit code: 255).
+// (EFBIG, 223 as on Windows), which is the exit code.
 TEST_F(FaultTest, FileSizeLimitIsAWriteError) {
   Launch launch = In(run_);
   launch.fileSizeLimit = static_cast<long long>(segment_.size() / 2);
   Outcome o = RunToEnd(launch);
-  EXPECT_EQ("listward: unable to write in/NET999.100 - error 10027\n", o.err);
-  EXPECT_EQ("exit code 255", Describe(o.status));
+  EXPECT_EQ("listward: unable to write in/NET999.100 - error 223\n", o.err);
+  EXPECT_EQ("exit code 223", Describe(o.status));
   ExpectUntouched();
 }
 
-// SIGPIPE is ignored: a console nobody reads is a write error (EPIPE,
-// 10032: exit code 255), met before anything is changed.
+// SIGPIPE is ignored: a console nobody reads is a write error (EPIPE, 109
+// as on Windows, also the exit code), met before anything is changed.
 TEST_F(FaultTest, ClosedConsolePipeEndsTheRunBeforeAnythingChanges) {
   Launch launch = In(run_);
   launch.closedStdout = true;
   Outcome o = RunToEnd(launch);
-  EXPECT_EQ("listward: unable to write standard output - error 10032\n", o.err);
-  EXPECT_EQ("exit code 255", Describe(o.status));
+  EXPECT_EQ("listward: unable to write standard output - error 109\n", o.err);
+  EXPECT_EQ("exit code 109", Describe(o.status));
   ExpectUntouched();
 }
 
