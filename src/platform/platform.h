@@ -153,6 +153,7 @@ std::int32_t DefaultAccess(FileHandle file);
 // hidden name in directory dir (empty: the current directory):
 // "<dir>/.<base>.lw-<6 random letters/digits>", trying other names while one
 // exists. base is a file name without directory. path gets the name created.
+// The file stays locked until it is closed (see RemoveStaleTemps).
 // The file is remembered for the signal handler (see InstallSignalHandlers)
 // until ForgetTemp, DiscardTemp or ReplaceFile; at most 8 at once, more give
 // kTooManyOpenFiles.
@@ -160,8 +161,10 @@ std::int32_t CreateTemp(std::string_view dir, std::string_view base,
                         FileHandle& file, Str255& path);
 // Removes the files of dir named ".<base>.lw-*" that killed runs left:
 // regular files and dangling links only, never directories or anything else,
-// nor a temporary file this process remembers. Returns the number removed;
-// a file that cannot be removed is left without a word.
+// nor a temporary file this process remembers, nor one that another live
+// process still holds (CreateTemp's file is locked while it is open: POSIX
+// an flock() lock, Windows the open handle itself). Returns the number
+// removed; a file that cannot be removed is left without a word.
 int RemoveStaleTemps(std::string_view dir, std::string_view base);
 // Closes file (unless kNoFile), removes the temporary file path and forgets it.
 void DiscardTemp(FileHandle file, std::string_view path);

@@ -616,6 +616,10 @@ std::int32_t CreateTemp(std::string_view dir, std::string_view base,
     int fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return LastError(name);
+    // Held while the file is open: another run takes a temporary file for
+    // a leftover only when it can lock it. A file system without locks
+    // leaves it unlocked, and then nobody else removes it.
+    (void)flock(fd, LOCK_EX | LOCK_NB);
     struct stat st;
     if (fstat(fd, &st) != 0) {
       std::int32_t err = LastError();
@@ -655,7 +659,20 @@ int RemoveStaleTemps(std::string_view dir, std::string_view base) {
       SignalsBlocked blocked;
       own = S_ISREG(st.st_mode) && IsOwnTemp(st);
     }
-    if (!own && ::unlink(full) == 0) ++removed;
+    if (own) continue;
+    if (dangling) {
+      if (::unlink(full) == 0) ++removed;
+      continue;
+    }
+    // A live run holds the lock of the temporary files it writes; only a
+    // file whose writer is gone is a leftover.
+    int fd = ::open(full, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 &&
+        opened.st_dev == st.st_dev && opened.st_ino == st.st_ino && ::unlink(full) == 0)
+      ++removed;
+    ::close(fd);
   }
   closedir(listing);
   return removed;

@@ -685,7 +685,16 @@ int RemoveStaleTemps(std::string_view dir, std::string_view base) {
       TempsLocked locked;
       for (const TempEntry& e : g_temps) own = own || (e.used && SameFile(e.info, info));
     }
-    if (!own && Erase(full) == 0) ++removed;
+    if (own) return;
+    // The writer's open handle is the lock: a file another process still
+    // has open cannot be opened without sharing, so only a leftover whose
+    // writer is gone is removed (when this handle closes).
+    SysPath p(full);
+    HANDLE h = CreateFileA(p.text, DELETE, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    CloseHandle(h);
+    ++removed;
   });
   return removed;
 }

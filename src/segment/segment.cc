@@ -81,14 +81,15 @@ void AbandonReplacement(TReplacement& r) {
 }
 
 // Every step must succeed before the rename; a failure ends the program
-// (which removes the temporary file) with the file as it was.
+// (which removes the temporary file) with the file as it was. The file
+// stays open, and so locked, until it is in place: another run that finds
+// it takes it for a leftover only once it is closed.
 void CompleteReplacement(TReplacement& r) {
   Unchecked(FlushText(r.file), "write", r.shown);
   Unchecked(platform::SyncFile(r.file.handle), "write", r.shown);
   Unchecked(r.existed ? platform::CopyAccess(r.file.handle, r.old)
                       : platform::DefaultAccess(r.file.handle),
             "write", r.shown);
-  Unchecked(CloseText(r.file), "close", r.shown);
 }
 
 // Whether the file to be replaced is no longer the one the run began with:
@@ -132,6 +133,8 @@ void PutInPlace(TReplacement& r) {
   std::int32_t err = platform::ReplaceFile(r.temp, r.target, r.dir, renamed);
   if (err != 0 && renamed) FailedAfterRename(r, "its directory could not be flushed", err);
   Unchecked(err, "rename", r.shown);
+  err = CloseText(r.file);
+  if (err != 0) FailedAfterRename(r, "closing it failed", err);
 }
 
 // Opens the segment and locks it. A run that waited for the lock may find

@@ -2,7 +2,10 @@
 // disk, a file-size limit, read-only directories, a console nobody reads.
 // Each ends with its message and exit code, and leaves the segment and the
 // last report as they were and no temporary file behind.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "run_dir.h"
@@ -173,6 +176,39 @@ TEST_F(FaultTest, LockFailuresSayWhatTheyAre) {
     EXPECT_EQ(std::string::npos, o.out.find("Another ListWard run")) << o.out;
     ExpectUntouched();
   }
+}
+
+// Two working directories that name one report path: the temporary report
+// of the run that is still writing is left alone, since its writer holds
+// its lock; a leftover whose writer is gone is removed.
+TEST_F(FaultTest, LiveTemporaryFilesAreLeftAlone) {
+  const std::filesystem::path live = run_ / ".NET999.RPT.lw-live01";
+  WriteFile(live, "being written\r\n");
+  WriteFile(run_ / ".NET999.RPT.lw-dead01", "left by a killed run\r\n");
+  WriteFile(run_ / "in/.NET999.100.lw-dead02", "left by a killed run\r\n");
+  int ready[2], release[2];
+  ASSERT_EQ(0, pipe(ready));
+  ASSERT_EQ(0, pipe(release));
+  pid_t writer = fork();
+  if (writer == 0) {
+    int fd = open(live.c_str(), O_RDWR);
+    char byte = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'L' : 'F';
+    if (write(ready[1], &byte, 1) != 1) _exit(1);
+    if (read(release[0], &byte, 1) < 0) _exit(1);
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(1, read(ready[0], &byte, 1));
+  ASSERT_EQ('L', byte);
+  Outcome o = RunToEnd(In(run_));
+  EXPECT_EQ("exit code 0", Describe(o.status)) << o.err;
+  EXPECT_EQ("being written\r\n", ReadFile(live));
+  EXPECT_EQ(std::vector<std::string>{".NET999.RPT.lw-live01"}, TempFiles(run_));
+  EXPECT_EQ(std::vector<std::string>(), TempFiles(run_ / "in"));
+  EXPECT_NE(kOldReport, ReadFile(run_ / "NET999.RPT"));
+  ASSERT_EQ(1, write(release[1], "x", 1));
+  waitpid(writer, nullptr, 0);
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
 }
 
 // SIGXFSZ is ignored: a file-size limit is a write error with its number
