@@ -603,6 +603,8 @@ std::int32_t CreateTemp(std::string_view dir, std::string_view base,
   CPath d(dir), b(base);
   if (!d.ok || !b.ok) return kFilenameTooLong;
   const char* separator = d.text[0] == '\0' || d.text[std::strlen(d.text) - 1] == '/' ? "" : "/";
+  std::string_view cut = TempBase(std::strlen(d.text) + std::strlen(separator), base);
+  b.text[cut.size()] = '\0';
   SignalsBlocked blocked;
   int slot = 0;
   while (slot < kMaxTemps && g_temps[slot].used) ++slot;
@@ -638,6 +640,9 @@ std::int32_t CreateTemp(std::string_view dir, std::string_view base,
 int RemoveStaleTemps(std::string_view dir, std::string_view base) {
   CPath d(dir.empty() ? std::string_view(".") : dir), b(base);
   if (!d.ok || !b.ok) return 0;
+  // The name part as CreateTemp cut it.
+  std::size_t dirLength = dir.empty() ? 0 : dir.size() + (dir.back() == '/' ? 0 : 1);
+  b.text[TempBase(dirLength, base).size()] = '\0';
   char prefix[1100];
   std::size_t prefixLength =
       static_cast<std::size_t>(std::snprintf(prefix, sizeof prefix, ".%s.lw-", b.text));

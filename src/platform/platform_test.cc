@@ -397,6 +397,24 @@ TEST_F(PlatformTest, CreateTempMakesNewHiddenFilesBesideTheTarget) {
   EXPECT_EQ(206, platform::CreateTemp(std::string(250, 'd'), "seg", file, path));
 }
 
+// A name of 245 to 255 characters still gets a temporary file beside it:
+// the name part is cut so that the path fits, and a leftover of that name
+// is found again.
+TEST_F(PlatformTest, LongNamesGetCutTemporaryNames) {
+  std::filesystem::create_directories(Dir() / "in");
+  const std::string base(250, 'N');
+  platform::FileHandle file;
+  Str255 path;
+  ASSERT_EQ(0, platform::CreateTemp("in", base, file, path));
+  EXPECT_EQ(255u, path.Length());
+  EXPECT_EQ("in" + std::string(1, platform::DirSeparator()) + "." + std::string(241, 'N') + ".lw-",
+            std::string(path.View().substr(0, 249)));
+  platform::Close(file);
+  platform::ForgetTemp(path);
+  EXPECT_EQ(1, platform::RemoveStaleTemps("in", base));
+  EXPECT_TRUE(Entries("in").empty());
+}
+
 #ifdef __linux__
 #include <sys/syscall.h>
 

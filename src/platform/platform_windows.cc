@@ -625,6 +625,7 @@ std::int32_t CreateTemp(std::string_view dir, std::string_view base,
   path = Str255();
   if (dir.size() >= 700 || base.size() >= 300) return kFilenameTooLong;
   const char* separator = dir.empty() || IsSeparator(dir.back()) || dir.back() == ':' ? "" : "\\";
+  base = TempBase(dir.size() + std::strlen(separator), base);
   TempsLocked locked;
   int slot = 0;
   while (slot < kMaxTemps && g_temps[slot].used) ++slot;
@@ -663,6 +664,9 @@ std::int32_t CreateTemp(std::string_view dir, std::string_view base,
 
 int RemoveStaleTemps(std::string_view dir, std::string_view base) {
   if (dir.size() >= 700 || base.size() >= 300) return 0;
+  // The name part as CreateTemp cut it.
+  bool joined = dir.empty() || IsSeparator(dir.back()) || dir.back() == ':';
+  base = TempBase(dir.size() + (joined ? 0 : 1), base);
   char prefix[320];
   int prefixLength = std::snprintf(prefix, sizeof prefix, ".%.*s.lw-",
                                    static_cast<int>(base.size()), base.data());
