@@ -397,9 +397,11 @@ TEST_F(PlatformTest, CreateTempMakesNewHiddenFilesBesideTheTarget) {
   EXPECT_EQ(206, platform::CreateTemp(std::string(250, 'd'), "seg", file, path));
 }
 
+#ifndef _WIN32
 // A name of 245 to 255 characters still gets a temporary file beside it:
 // the name part is cut so that the path fits, and a leftover of that name
-// is found again.
+// is found again. (On Windows the full path of such a file passes MAX_PATH,
+// which the system's file functions refuse.)
 TEST_F(PlatformTest, LongNamesGetCutTemporaryNames) {
   std::filesystem::create_directories(Dir() / "in");
   const std::string base(250, 'N');
@@ -414,6 +416,7 @@ TEST_F(PlatformTest, LongNamesGetCutTemporaryNames) {
   EXPECT_EQ(1, platform::RemoveStaleTemps("in", base));
   EXPECT_TRUE(Entries("in").empty());
 }
+#endif
 
 #ifdef __linux__
 #include <sys/syscall.h>
