@@ -23,6 +23,14 @@ void Unchecked(std::int32_t result, std::string_view operation,
   platform::Exit(result >= 1 && result <= 255 ? result : 255);
 }
 
+void LockFailed(std::string_view path, std::int32_t error) {
+  if (error == platform::kSharingViolation)
+    ConsoleLine({"! Another ListWard run is using ", path, " - exiting..."});
+  else
+    ConsoleLine({"! Unable to lock ", path, " - error ", IntToStr(error), " - exiting..."});
+  platform::Exit(error >= 1 && error <= 255 ? error : 255);
+}
+
 namespace {
 
 constexpr char kCtrlZ = 26;

@@ -26,6 +26,14 @@ std::int32_t CheckIoResult(std::int32_t result);
 void Unchecked(std::int32_t result, std::string_view operation,
                std::string_view file);
 
+// Ends the program when a lock on path cannot be taken: held by another
+// run for the whole wait (kSharingViolation), "! Another ListWard run is
+// using <path> - exiting..." and exit code 32; any other failure (a file
+// system without locks, a directory that cannot be read) "! Unable to lock
+// <path> - error <n> - exiting..." and exit code n (255 when it does not
+// fit).
+[[noreturn]] void LockFailed(std::string_view path, std::int32_t error);
+
 // ---- Text files ------------------------------------------------------------
 // Reading: a line ends at LF, every CR is dropped, 255 characters are kept
 // and the rest of a longer line is skipped, a Ctrl-Z ends the file. A UTF-8

@@ -24,8 +24,9 @@ namespace platform {
 // kNotSameDevice; EIO kGeneralFailure; EBUSY kSharingViolation; EEXIST
 // kFileExists; EINVAL kInvalidParameter; ENOSPC and EDQUOT kDiskFull;
 // ENAMETOOLONG kFilenameTooLong; ENOTEMPTY kDirNotEmpty; ELOOP
-// kCantResolveName; E2BIG kArgumentsTooLong; ENOEXEC kBadExeFormat; any other
-// errno e gives kOtherBase + e.
+// kCantResolveName; E2BIG kArgumentsTooLong; ENOEXEC kBadExeFormat; EPIPE
+// kBrokenPipe; EFBIG kFileTooLarge; ENOLCK kLockFailed; any other errno e
+// gives kOtherBase + e.
 enum : std::int32_t {
   kFileNotFound = 2,
   kPathNotFound = 3,
@@ -40,10 +41,13 @@ enum : std::int32_t {
   kSharingViolation = 32,
   kFileExists = 80,
   kInvalidParameter = 87,
+  kBrokenPipe = 109,
   kDiskFull = 112,
   kDirNotEmpty = 145,
+  kLockFailed = 167,
   kArgumentsTooLong = 160,
   kBadExeFormat = 193,
+  kFileTooLarge = 223,
   kFilenameTooLong = 206,
   kCantResolveName = 1921,
   kOtherBase = 10000,
@@ -80,6 +84,7 @@ struct FileInfo {
   std::int64_t mtimeNanoseconds = 0;
   std::uint32_t permissions = 0;        // the 0777 bits
   std::uint32_t owner = 0, group = 0;
+  std::uint32_t links = 0;              // names the file has (hard links)
   bool regular = false, directory = false, link = false;  // link only when not followed
 };
 // The entry path names; with followLinks false a symbolic link describes
@@ -146,17 +151,30 @@ std::int32_t DefaultAccess(FileHandle file);
 //
 // CreateTemp creates a new, empty file exclusively (mode 0600) with a unique
 // hidden name in directory dir (empty: the current directory):
-// "<dir>/.<base>.lw-<6 random letters/digits>", trying other names while one
-// exists. base is a file name without directory. path gets the name created.
+// "<dir>/.<base>.lw-<6 random letters/digits>" (base cut by TempBase),
+// trying other names while one exists. base is a file name without directory. path gets the name created.
+// The file stays locked until it is closed (see RemoveStaleTemps).
 // The file is remembered for the signal handler (see InstallSignalHandlers)
 // until ForgetTemp, DiscardTemp or ReplaceFile; at most 8 at once, more give
 // kTooManyOpenFiles.
 std::int32_t CreateTemp(std::string_view dir, std::string_view base,
                         FileHandle& file, Str255& path);
+// base as it goes into a temporary name whose directory part (separator
+// included) takes dirLength characters: cut so that the whole path, with
+// "." in front and ".lw-" and six characters behind, stays within 255
+// characters, so that a name of 245 to 255 characters can be rewritten too.
+// The name stays hidden and beside its target; O_EXCL keeps it unique.
+inline std::string_view TempBase(std::size_t dirLength, std::string_view base) {
+  constexpr std::size_t kExtra = 11;  // ".", ".lw-", six characters
+  std::size_t room = dirLength + kExtra >= Str255::kCapacity ? 0 : Str255::kCapacity - dirLength - kExtra;
+  return base.substr(0, base.size() < room ? base.size() : room);
+}
 // Removes the files of dir named ".<base>.lw-*" that killed runs left:
 // regular files and dangling links only, never directories or anything else,
-// nor a temporary file this process remembers. Returns the number removed;
-// a file that cannot be removed is left without a word.
+// nor a temporary file this process remembers, nor one that another live
+// process still holds (CreateTemp's file is locked while it is open: POSIX
+// an flock() lock, Windows the open handle itself). Returns the number
+// removed; a file that cannot be removed is left without a word.
 int RemoveStaleTemps(std::string_view dir, std::string_view base);
 // Closes file (unless kNoFile), removes the temporary file path and forgets it.
 void DiscardTemp(FileHandle file, std::string_view path);
@@ -171,6 +189,16 @@ void ForgetTemp(std::string_view path);
 // closed first (reading them fails afterwards; their locks stay until they
 // are closed).
 std::int32_t ReplaceFile(std::string_view from, std::string_view to);
+// The same, flushing directory dir (of OpenParentDirectory, opened before
+// anything was renamed) rather than opening it after the rename. renamed
+// tells whether the rename was done, so that a failure after it is not
+// taken for a failed rename.
+std::int32_t ReplaceFile(std::string_view from, std::string_view to, FileHandle dir,
+                         bool& renamed);
+// Opens the directory that holds path, for ReplaceFile to flush; kNoFile
+// where the system needs none (Windows, whose rename is written through).
+// Closed with Close.
+std::int32_t OpenParentDirectory(std::string_view path, FileHandle& dir);
 
 // Exclusive advisory lock on an open file, shared with every process that
 // locks the same file this way. Waits up to timeoutSeconds (0: one try),
@@ -186,13 +214,33 @@ std::int32_t LockFile(FileHandle file, int timeoutSeconds);
 std::int32_t LockDirectory(std::string_view dir, int timeoutSeconds, FileHandle& held);
 
 // SIGPIPE and SIGXFSZ are ignored, so a closed pipe or a file-size limit is
-// a write error with its number rather than a silent death. SIGTERM and
-// SIGINT: while temporary files of CreateTemp are remembered they are all
-// removed and the process ends with exit code 143 (SIGTERM) or 130 (SIGINT);
-// when none is, the signal has its default action. A signal that was ignored
+// a write error with its number rather than a silent death. SIGTERM,
+// SIGINT, SIGHUP and SIGQUIT: while temporary files of CreateTemp are
+// remembered they are all removed and the process ends with exit code 128 +
+// the signal (143, 130, 129, 131); when none is, the signal has its default
+// action. Windows: Ctrl-C gives 130, Ctrl-Break 131, closing the console
+// window 129. A signal that was ignored
 // when the program started (SIGINT of a background job) stays ignored.
 // Commands of RunCommand start with SIGPIPE and SIGXFSZ at their defaults.
 void InstallSignalHandlers();
+
+// Private directories, where an unpack command leaves what it unpacks
+// before anything of it is taken.
+//
+// MakePrivateDir creates a new directory in dir (empty: the current one),
+// named prefix and 6 random letters/digits, that only this user may enter
+// (mode 0700); path gets dir, a separator where needed, and the name.
+std::int32_t MakePrivateDir(std::string_view dir, std::string_view prefix, Str255& path);
+// Removes directory path and everything it holds. A symbolic link in it is
+// removed, never followed; subdirectories that deny access are opened up
+// first, since they are the run's own. The first error is returned.
+std::int32_t RemoveTree(std::string_view path);
+// Calls visit for every entry of directory dir (empty: the current one)
+// but "." and "..", in the file system's order, with its name and what
+// StatPath without following links says of it. Returns 0 or the error of
+// reading the directory.
+using EntryVisitor = void (*)(void* context, std::string_view name, const FileInfo& info);
+std::int32_t ListEntries(std::string_view dir, EntryVisitor visit, void* context);
 
 // True when both paths name one existing file (through any links or other
 // spellings of the path).

@@ -86,6 +86,9 @@ std::int32_t ErrorFromErrno(int e, const char* path) {
     case ELOOP: return kCantResolveName;
     case E2BIG: return kArgumentsTooLong;
     case ENOEXEC: return kBadExeFormat;
+    case EPIPE: return kBrokenPipe;
+    case EFBIG: return kFileTooLarge;
+    case ENOLCK: return kLockFailed;
     default: return kOtherBase + e;
   }
 }
@@ -159,6 +162,7 @@ void FillInfo(const struct stat& st, FileInfo& info) {
   info.permissions = static_cast<std::uint32_t>(st.st_mode & 0777);
   info.owner = static_cast<std::uint32_t>(st.st_uid);
   info.group = static_cast<std::uint32_t>(st.st_gid);
+  info.links = static_cast<std::uint32_t>(st.st_nlink);
   info.regular = S_ISREG(st.st_mode);
   info.directory = S_ISDIR(st.st_mode);
   info.link = S_ISLNK(st.st_mode);
@@ -203,10 +207,14 @@ struct SplitPath {
         dirLength(slash == npos ? 0 : slash + 1) {}
 };
 
+// The signals that end a run after its temporary files are removed: a kill,
+// Ctrl-C, a closed terminal (SIGHUP) and Ctrl-\ (SIGQUIT).
+constexpr int kCleanupSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
 // The temporary files that the signal handler removes. Plain static arrays:
 // the handler may only read memory and call async-signal-safe functions.
-// Callers change the table only with SIGTERM and SIGINT blocked, so the
-// handler never sees half an entry.
+// Callers change the table only with those signals blocked, so the handler
+// never sees half an entry.
 constexpr int kMaxTemps = 8;
 struct TempEntry {
   bool used;
@@ -223,8 +231,7 @@ class SignalsBlocked {
   SignalsBlocked() {
     sigset_t block;
     sigemptyset(&block);
-    sigaddset(&block, SIGTERM);
-    sigaddset(&block, SIGINT);
+    for (int sig : kCleanupSignals) sigaddset(&block, sig);
     sigprocmask(SIG_BLOCK, &block, &old_);
   }
   ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
@@ -329,6 +336,41 @@ double SecondsSince(const struct timespec& start) {
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<double>(now.tv_sec - start.tv_sec) +
          static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
+}
+
+
+// Empties directory fd and removes its entry name from parent. Entries are
+// removed by name through the descriptors, so a link is removed and never
+// followed, wherever it points.
+std::int32_t RemoveTreeAt(int parent, const char* name, int depth) {
+  if (depth > 64) return kCantResolveName;
+  int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES && fchmodat(parent, name, 0700, 0) == 0)
+    fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  // Unpacked directories may come without write or search permission.
+  struct stat self;
+  if (fstat(fd, &self) == 0 && (self.st_mode & 0700) != 0700) fchmod(fd, 0700);
+  DIR* listing = fdopendir(fd);
+  if (listing == nullptr) {
+    std::int32_t err = LastError();
+    ::close(fd);
+    return err;
+  }
+  std::int32_t first = 0;
+  while (struct dirent* entry = readdir(listing)) {
+    const char* n = entry->d_name;
+    if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
+    struct stat st;
+    std::int32_t err = 0;
+    if (fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) err = LastError();
+    else if (S_ISDIR(st.st_mode)) err = RemoveTreeAt(fd, n, depth + 1);
+    else if (unlinkat(fd, n, 0) != 0) err = LastError();
+    if (first == 0) first = err;
+  }
+  closedir(listing);
+  if (unlinkat(parent, name, AT_REMOVEDIR) != 0 && first == 0) first = LastError();
+  return first;
 }
 
 }  // namespace
@@ -561,6 +603,8 @@ std::int32_t CreateTemp(std::string_view dir, std::string_view base,
   CPath d(dir), b(base);
   if (!d.ok || !b.ok) return kFilenameTooLong;
   const char* separator = d.text[0] == '\0' || d.text[std::strlen(d.text) - 1] == '/' ? "" : "/";
+  std::string_view cut = TempBase(std::strlen(d.text) + std::strlen(separator), base);
+  b.text[cut.size()] = '\0';
   SignalsBlocked blocked;
   int slot = 0;
   while (slot < kMaxTemps && g_temps[slot].used) ++slot;
@@ -574,6 +618,10 @@ std::int32_t CreateTemp(std::string_view dir, std::string_view base,
     int fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return LastError(name);
+    // Held while the file is open: another run takes a temporary file for
+    // a leftover only when it can lock it. A file system without locks
+    // leaves it unlocked, and then nobody else removes it.
+    (void)flock(fd, LOCK_EX | LOCK_NB);
     struct stat st;
     if (fstat(fd, &st) != 0) {
       std::int32_t err = LastError();
@@ -592,6 +640,9 @@ std::int32_t CreateTemp(std::string_view dir, std::string_view base,
 int RemoveStaleTemps(std::string_view dir, std::string_view base) {
   CPath d(dir.empty() ? std::string_view(".") : dir), b(base);
   if (!d.ok || !b.ok) return 0;
+  // The name part as CreateTemp cut it.
+  std::size_t dirLength = dir.empty() ? 0 : dir.size() + (dir.back() == '/' ? 0 : 1);
+  b.text[TempBase(dirLength, base).size()] = '\0';
   char prefix[1100];
   std::size_t prefixLength =
       static_cast<std::size_t>(std::snprintf(prefix, sizeof prefix, ".%s.lw-", b.text));
@@ -613,7 +664,20 @@ int RemoveStaleTemps(std::string_view dir, std::string_view base) {
       SignalsBlocked blocked;
       own = S_ISREG(st.st_mode) && IsOwnTemp(st);
     }
-    if (!own && ::unlink(full) == 0) ++removed;
+    if (own) continue;
+    if (dangling) {
+      if (::unlink(full) == 0) ++removed;
+      continue;
+    }
+    // A live run holds the lock of the temporary files it writes; only a
+    // file whose writer is gone is a leftover.
+    int fd = ::open(full, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat opened;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 &&
+        opened.st_dev == st.st_dev && opened.st_ino == st.st_ino && ::unlink(full) == 0)
+      ++removed;
+    ::close(fd);
   }
   closedir(listing);
   return removed;
@@ -643,6 +707,34 @@ std::int32_t ReplaceFile(std::string_view from, std::string_view to) {
     ForgetTempLocked(from);
   }
   return SyncDirectoryOf(t.text);
+}
+
+std::int32_t ReplaceFile(std::string_view from, std::string_view to, FileHandle dir,
+                         bool& renamed) {
+  renamed = false;
+  CPath f(from), t(to);
+  if (!f.ok || !t.ok) return kFilenameTooLong;
+  {
+    SignalsBlocked blocked;
+    if (::rename(f.text, t.text) != 0) return LastError(errno == ENOENT ? t.text : nullptr);
+    ForgetTempLocked(from);
+  }
+  renamed = true;
+  if (dir == kNoFile) return SyncDirectoryOf(t.text);
+  // Some file systems cannot flush a directory (EINVAL); nothing more can be
+  // done there.
+  if (fsync(static_cast<int>(dir)) != 0 && errno != EINVAL) return LastError();
+  return 0;
+}
+
+std::int32_t OpenParentDirectory(std::string_view path, FileHandle& dir) {
+  dir = kNoFile;
+  SplitPath split(path);
+  if (!split.ok()) return kFilenameTooLong;
+  int fd = ::open(split.dir.text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? kPathNotFound : LastError();
+  dir = fd;
+  return 0;
 }
 
 std::int32_t LockFile(FileHandle file, int timeoutSeconds) {
@@ -685,14 +777,56 @@ void InstallSignalHandlers() {
   struct sigaction handler = {};
   handler.sa_handler = OnTerminate;
   sigemptyset(&handler.sa_mask);
-  sigaddset(&handler.sa_mask, SIGTERM);
-  sigaddset(&handler.sa_mask, SIGINT);
-  for (int sig : {SIGTERM, SIGINT}) {
+  for (int sig : kCleanupSignals) sigaddset(&handler.sa_mask, sig);
+  for (int sig : kCleanupSignals) {
     struct sigaction old;
     // A shell starts background jobs with SIGINT ignored; keep it so.
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     sigaction(sig, &handler, nullptr);
   }
+}
+
+std::int32_t MakePrivateDir(std::string_view dir, std::string_view prefix, Str255& path) {
+  path = Str255();
+  CPath d(dir), p(prefix);
+  if (!d.ok || !p.ok) return kFilenameTooLong;
+  const char* separator = d.text[0] == '\0' || d.text[std::strlen(d.text) - 1] == '/' ? "" : "/";
+  char name[1100];
+  int length = std::snprintf(name, sizeof name, "%s%s%sXXXXXX", d.text, separator, p.text);
+  if (length < 0 || static_cast<std::size_t>(length) > Str255::kCapacity) return kFilenameTooLong;
+  if (mkdtemp(name) == nullptr) return LastError();
+  path = name;
+  return 0;
+}
+
+std::int32_t RemoveTree(std::string_view path) {
+  CPath p(path);
+  if (!p.ok) return kFilenameTooLong;
+  return RemoveTreeAt(AT_FDCWD, p.text, 0);
+}
+
+std::int32_t ListEntries(std::string_view dir, EntryVisitor visit, void* context) {
+  CPath d(dir.empty() ? std::string_view(".") : dir);
+  if (!d.ok) return kFilenameTooLong;
+  int fd = ::open(d.text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? kPathNotFound : LastError();
+  DIR* listing = fdopendir(fd);
+  if (listing == nullptr) {
+    std::int32_t err = LastError();
+    ::close(fd);
+    return err;
+  }
+  while (struct dirent* entry = readdir(listing)) {
+    const char* n = entry->d_name;
+    if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
+    struct stat st;
+    if (fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    FileInfo info;
+    FillInfo(st, info);
+    visit(context, n, info);
+  }
+  closedir(listing);
+  return 0;
 }
 
 bool SameFile(std::string_view a, std::string_view b) {

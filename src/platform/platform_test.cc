@@ -399,6 +399,27 @@ TEST_F(PlatformTest, CreateTempMakesNewHiddenFilesBesideTheTarget) {
   EXPECT_EQ(206, platform::CreateTemp(std::string(250, 'd'), "seg", file, path));
 }
 
+#ifndef _WIN32
+// A name of 245 to 255 characters still gets a temporary file beside it:
+// the name part is cut so that the path fits, and a leftover of that name
+// is found again. (On Windows the full path of such a file passes MAX_PATH,
+// which the system's file functions refuse.)
+TEST_F(PlatformTest, LongNamesGetCutTemporaryNames) {
+  std::filesystem::create_directories(Dir() / "in");
+  const std::string base(250, 'N');
+  platform::FileHandle file;
+  Str255 path;
+  ASSERT_EQ(0, platform::CreateTemp("in", base, file, path));
+  EXPECT_EQ(255u, path.Length());
+  EXPECT_EQ("in" + std::string(1, platform::DirSeparator()) + "." + std::string(241, 'N') + ".lw-",
+            std::string(path.View().substr(0, 249)));
+  platform::Close(file);
+  platform::ForgetTemp(path);
+  EXPECT_EQ(1, platform::RemoveStaleTemps("in", base));
+  EXPECT_TRUE(Entries("in").empty());
+}
+#endif
+
 #ifdef __linux__
 #include <sys/syscall.h>
 
@@ -580,10 +601,12 @@ TEST_F(PlatformTest, ReplaceFilePutsTheNewFileInPlaceInOneStep) {
 // child (a death test) that sends the signal to itself.
 class PlatformSignalDeathTest : public PlatformTest {};
 
-TEST_F(PlatformSignalDeathTest, TermAndIntRemoveTheTemporaryFilesAndExit) {
+TEST_F(PlatformSignalDeathTest, EndingSignalsRemoveTheTemporaryFilesAndExit) {
   Write("in/seg", "old");
   struct Case { int sig; int code; };
-  for (const Case& c : {Case{SIGTERM, 143}, Case{SIGINT, 130}}) {
+  // A kill, Ctrl-C, a closed terminal, Ctrl-\.
+  for (const Case& c :
+       {Case{SIGTERM, 143}, Case{SIGINT, 130}, Case{SIGHUP, 129}, Case{SIGQUIT, 131}}) {
     SCOPED_TRACE(c.sig);
     auto child = [&] {
       platform::InstallSignalHandlers();
@@ -608,6 +631,7 @@ TEST_F(PlatformSignalDeathTest, DefaultActionWithoutTemporaryFiles) {
   const Case kCases[] = {
       {"none", SIGTERM, [] {}},
       {"none", SIGINT, [] {}},
+      {"none", SIGHUP, [] {}},
       {"discarded", SIGTERM,
        [] {
          platform::FileHandle file;
@@ -660,12 +684,12 @@ TEST_F(PlatformSignalDeathTest, ClosedPipeAndSizeLimitAreWriteErrors) {
     int ends[2];
     if (pipe(ends) != 0) _exit(1);
     close(ends[0]);
-    if (platform::Write(ends[1], "x", 1) != platform::kOtherBase + EPIPE) _exit(2);
+    if (platform::Write(ends[1], "x", 1) != platform::kBrokenPipe) _exit(2);
     struct rlimit limit = {10, 10};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(1);
     platform::FileHandle file;
     if (platform::Create("big", file) != 0) _exit(1);
-    if (platform::Write(file, "12345678901234567890", 20) != platform::kOtherBase + EFBIG)
+    if (platform::Write(file, "12345678901234567890", 20) != platform::kFileTooLarge)
       _exit(3);
     // Commands start with both signals at their defaults again.
     std::int32_t status = 0;

@@ -152,6 +152,7 @@ void FillInfo(const BY_HANDLE_FILE_INFORMATION& data, DWORD type, FileInfo& info
   bool reparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   info.directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   info.link = reparse;
+  info.links = data.nNumberOfLinks;
   info.regular = type == FILE_TYPE_DISK && !info.directory && !reparse &&
                  !(data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE);
 }
@@ -303,9 +304,9 @@ void RemoveAllTempsLocked() {
   }
 }
 
-// Ctrl-C and Ctrl-Break and closing the console window stand in for SIGINT
-// and SIGTERM: the temporary files go and the run ends with the same codes
-// as on POSIX. Without temporary files the system's default action follows.
+// Ctrl-C, Ctrl-Break and closing the console window stand in for SIGINT,
+// SIGQUIT and SIGHUP: the temporary files go and the run ends with the same
+// codes as on POSIX. Without temporary files the system's default action follows.
 // Logging off and shutting down never reach the handler of a process that
 // loads user32.dll; the next run removes what such an end leaves.
 //
@@ -317,7 +318,12 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   TempsLocked locked;
   if (g_tempCount == 0) return FALSE;
   RemoveAllTempsLocked();
-  UINT code = event == CTRL_C_EVENT ? 130 : 143;
+  // The POSIX codes of the signals they stand for: Ctrl-C SIGINT, Ctrl-Break
+  // SIGQUIT (Ctrl-\), a closed console SIGHUP.
+  UINT code = event == CTRL_C_EVENT       ? 130
+              : event == CTRL_BREAK_EVENT ? 131
+              : event == CTRL_CLOSE_EVENT ? 129
+                                          : 143;
   TerminateProcess(GetCurrentProcess(), code);
   ExitProcess(code);  // only if the system refused to end it
 }
@@ -403,6 +409,40 @@ std::int32_t TakeLock(OpenFile& f, const char* name, int timeoutSeconds, bool le
   f.lock = mutex;
   std::snprintf(f.lockName, sizeof f.lockName, "%s", name);
   return 0;
+}
+
+
+// Removes what directory path (in the system's code page) holds, then the
+// directory. A reparse point (a link or junction) is removed itself and
+// never entered.
+std::int32_t RemoveTreeSys(const char* path, int depth) {
+  if (depth > 64) return kCantResolveName;
+  char pattern[1100];
+  if (std::snprintf(pattern, sizeof pattern, "%s\\*", path) >= static_cast<int>(sizeof pattern))
+    return kFilenameTooLong;
+  std::int32_t first = 0;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA(pattern, &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const char* n = data.cFileName;
+      if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
+      char full[1400];
+      std::snprintf(full, sizeof full, "%s\\%s", path, n);
+      // Read-only entries cannot be deleted as they are.
+      SetFileAttributesA(full, FILE_ATTRIBUTE_NORMAL);
+      std::int32_t err = 0;
+      bool directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      bool reparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+      if (directory && !reparse) err = RemoveTreeSys(full, depth + 1);
+      else if (directory) err = RemoveDirectoryA(full) ? 0 : LastError();
+      else err = DeleteFileA(full) ? 0 : LastError();
+      if (first == 0) first = err;
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+  }
+  if (!RemoveDirectoryA(path) && first == 0) first = LastError();
+  return first;
 }
 
 }  // namespace
@@ -585,6 +625,7 @@ std::int32_t CreateTemp(std::string_view dir, std::string_view base,
   path = Str255();
   if (dir.size() >= 700 || base.size() >= 300) return kFilenameTooLong;
   const char* separator = dir.empty() || IsSeparator(dir.back()) || dir.back() == ':' ? "" : "\\";
+  base = TempBase(dir.size() + std::strlen(separator), base);
   TempsLocked locked;
   int slot = 0;
   while (slot < kMaxTemps && g_temps[slot].used) ++slot;
@@ -623,6 +664,9 @@ std::int32_t CreateTemp(std::string_view dir, std::string_view base,
 
 int RemoveStaleTemps(std::string_view dir, std::string_view base) {
   if (dir.size() >= 700 || base.size() >= 300) return 0;
+  // The name part as CreateTemp cut it.
+  bool joined = dir.empty() || IsSeparator(dir.back()) || dir.back() == ':';
+  base = TempBase(dir.size() + (joined ? 0 : 1), base);
   char prefix[320];
   int prefixLength = std::snprintf(prefix, sizeof prefix, ".%.*s.lw-",
                                    static_cast<int>(base.size()), base.data());
@@ -645,7 +689,16 @@ int RemoveStaleTemps(std::string_view dir, std::string_view base) {
       TempsLocked locked;
       for (const TempEntry& e : g_temps) own = own || (e.used && SameFile(e.info, info));
     }
-    if (!own && Erase(full) == 0) ++removed;
+    if (own) return;
+    // The writer's open handle is the lock: a file another process still
+    // has open cannot be opened without sharing, so only a leftover whose
+    // writer is gone is removed (when this handle closes).
+    SysPath p(full);
+    HANDLE h = CreateFileA(p.text, DELETE, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    CloseHandle(h);
+    ++removed;
   });
   return removed;
 }
@@ -706,6 +759,18 @@ std::int32_t ReplaceFile(std::string_view from, std::string_view to) {
   }
 }
 
+std::int32_t ReplaceFile(std::string_view from, std::string_view to, FileHandle,
+                         bool& renamed) {
+  std::int32_t err = ReplaceFile(from, to);
+  renamed = err == 0;
+  return err;
+}
+
+std::int32_t OpenParentDirectory(std::string_view, FileHandle& dir) {
+  dir = kNoFile;
+  return 0;
+}
+
 std::int32_t LockFile(FileHandle file, int timeoutSeconds) {
   OpenFile* f = Record(file);
   if (f == nullptr || f->handle == INVALID_HANDLE_VALUE) return kInvalidHandle;
@@ -764,6 +829,54 @@ void InstallSignalHandlers() {
   // A process started with Ctrl-C ignored (CREATE_NEW_PROCESS_GROUP) keeps
   // ignoring it: the system then calls no handler for it.
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+// Windows has no mode bits: the directory gets the access of the one that
+// holds it.
+std::int32_t MakePrivateDir(std::string_view dir, std::string_view prefix, Str255& path) {
+  path = Str255();
+  if (dir.size() >= 700 || prefix.size() >= 100) return kFilenameTooLong;
+  const char* separator = dir.empty() || IsSeparator(dir.back()) || dir.back() == ':' ? "" : "\\";
+  char name[1100];
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[7];
+    RandomSuffix(suffix);
+    int length = std::snprintf(name, sizeof name, "%.*s%s%.*s%s", static_cast<int>(dir.size()),
+                               dir.data(), separator, static_cast<int>(prefix.size()),
+                               prefix.data(), suffix);
+    if (length < 0 || static_cast<std::size_t>(length) > Str255::kCapacity) return kFilenameTooLong;
+    SysPath p(name);
+    if (CreateDirectoryA(p.text, nullptr)) {
+      path = name;
+      return 0;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return LastError();
+  }
+  return kFileExists;
+}
+
+std::int32_t RemoveTree(std::string_view path) {
+  SysPath p(path);
+  if (!p.ok) return kFilenameTooLong;
+  return RemoveTreeSys(p.text, 0);
+}
+
+std::int32_t ListEntries(std::string_view dir, EntryVisitor visit, void* context) {
+  if (dir.size() >= 700) return kFilenameTooLong;
+  char pattern[1024];
+  const char* separator = dir.empty() || IsSeparator(dir.back()) || dir.back() == ':' ? "" : "\\";
+  std::snprintf(pattern, sizeof pattern, "%.*s%s*", static_cast<int>(dir.size()), dir.data(),
+                separator);
+  std::size_t dirLength = 0;
+  char full[1400];
+  return ListDirectory(pattern, dirLength, [&](const WIN32_FIND_DATAA& data) {
+    const char* n = data.cFileName;
+    if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) return;
+    std::snprintf(full, sizeof full, "%.*s%s", static_cast<int>(dirLength), pattern, n);
+    FileInfo info;
+    if (StatPath(full, info, false) != 0) return;
+    visit(context, n, info);
+  });
 }
 
 bool SameFile(std::string_view a, std::string_view b) {

@@ -10,10 +10,15 @@ namespace {
   platform::Exit(1);
 }
 
+// Said once, at the first FILE line too many.
+bool SegmentsFull = false;
+
 void AddSegment(Str255 rest) {
   if (RunSettings.SegmentCount == kMaxSegments) {
-    ConsoleLine({"! More than 200 segments specified in ", RunSettings.ControlFile,
-                 ", ignoring the rest..."});
+    if (!SegmentsFull)
+      ConsoleLine({"! More than 200 segments specified in ", RunSettings.ControlFile,
+                   ", ignoring the rest..."});
+    SegmentsFull = true;
     return;
   }
   TSegmentEntry& entry = RunSettings.Segments[RunSettings.SegmentCount++];
@@ -34,6 +39,7 @@ void AddSegment(Str255 rest) {
 void ReadControlFile() {
   TRunSettings& s = RunSettings;
   s.SegmentCount = 0;
+  SegmentsFull = false;
   s.TabFile = "LISTWARD.TAB";
   s.CmtFile = "LISTWARD.CMT";
   s.ExecutePath = s.Execute = s.NotifyPath = s.Notify = s.NoErr = "";

@@ -173,5 +173,5 @@ TEST_F(ControlFileTest, MoreThan200Segments) {
   EXPECT_EQ(200, RunSettings.SegmentCount);
   EXPECT_EQ("NET200.*", RunSettings.Segments[199].SegmentFile.View());
   std::string line = "! More than 200 segments specified in LISTWARD.CTL, ignoring the rest...\n";
-  EXPECT_EQ(line + line + line, out);
+  EXPECT_EQ(line, out);
 }

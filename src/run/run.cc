@@ -59,10 +59,8 @@ int RunProgram() {
   Str255 workDir;
   Unchecked(platform::GetCurrentDir(workDir), "read", "the current directory");
   platform::FileHandle lock;
-  if (platform::LockDirectory(".", kLockWaitSeconds, lock) != 0) {
-    ConsoleLine({"! Another ListWard run is using ", workDir, " - exiting..."});
-    platform::Exit(platform::kSharingViolation);
-  }
+  std::int32_t locked = platform::LockDirectory(".", kLockWaitSeconds, lock);
+  if (locked != 0) LockFailed(workDir, locked);
   ReportOldTempFile();
   if (!argument.Empty()) RunSettings.ControlFile = argument;
   Unchecked(platform::GetCurrentDir(SavedDir), "read", "the current directory");

@@ -42,11 +42,6 @@ class TSegmentFindings final : public TFindingSink {
   TextFile& report_;
 };
 
-[[noreturn]] void AnotherRunUses(std::string_view path) {
-  ConsoleLine({"! Another ListWard run is using ", path, " - exiting..."});
-  platform::Exit(platform::kSharingViolation);
-}
-
 // A file that replaces the file named shown once it is complete: written to
 // a temporary file beside the file itself (beside a link's target, so the
 // link stays a link), then flushed, given the old file's access and renamed
@@ -58,6 +53,7 @@ struct TReplacement {
   Str255 temp;
   platform::FileInfo old;
   bool existed = false;
+  platform::FileHandle dir = platform::kNoFile;  // flushed after the rename
 };
 
 // Starts a replacement of shown; 0 or the error number. Temporary files that
@@ -85,21 +81,60 @@ void AbandonReplacement(TReplacement& r) {
 }
 
 // Every step must succeed before the rename; a failure ends the program
-// (which removes the temporary file) with the file as it was.
+// (which removes the temporary file) with the file as it was. The file
+// stays open, and so locked, until it is in place: another run that finds
+// it takes it for a leftover only once it is closed.
 void CompleteReplacement(TReplacement& r) {
   Unchecked(FlushText(r.file), "write", r.shown);
   Unchecked(platform::SyncFile(r.file.handle), "write", r.shown);
   Unchecked(r.existed ? platform::CopyAccess(r.file.handle, r.old)
                       : platform::DefaultAccess(r.file.handle),
             "write", r.shown);
-  Unchecked(CloseText(r.file), "close", r.shown);
+}
+
+// Whether the file to be replaced is no longer the one the run began with:
+// a delivery moved into place, or a file written or removed meanwhile. It
+// is then left as it is.
+bool ChangedMeanwhile(const TReplacement& r) {
+  platform::FileInfo now;
+  bool exists = platform::StatPath(r.target, now, false) == 0;
+  if (!r.existed) return exists;
+  return !exists || !now.regular || !platform::Unchanged(r.old, now);
+}
+
+// Ends the program after a failure that came once the file was in place,
+// saying so: the file holds its new content.
+[[noreturn]] void FailedAfterRename(const TReplacement& r, std::string_view what,
+                                    std::int32_t error) {
+  Str11 number = IntToStr(error);
+  Str255 line("! ");
+  line += r.shown;
+  line += " was rewritten, but ";
+  line += what;
+  line += " - error ";
+  line += number;
+  platform::ErrorLine(line);
+  platform::Exit(error >= 1 && error <= 255 ? error : 255);
+}
+
+// The directory flushed after the rename is opened first: a directory that
+// cannot be opened must stop the run while nothing is renamed yet.
+void OpenDirectoryFirst(TReplacement& r) {
+  Unchecked(platform::OpenParentDirectory(r.target, r.dir), "rename", r.shown);
+}
+
+void CloseDirectory(TReplacement& r) {
+  if (r.dir != platform::kNoFile) platform::Close(r.dir);
+  r.dir = platform::kNoFile;
 }
 
 void PutInPlace(TReplacement& r) {
-  // A console that can no longer be written to ends the run before
-  // anything is changed.
-  Unchecked(platform::ConsoleFlush(), "write", "standard output");
-  Unchecked(platform::ReplaceFile(r.temp, r.target), "rename", r.shown);
+  bool renamed = false;
+  std::int32_t err = platform::ReplaceFile(r.temp, r.target, r.dir, renamed);
+  if (err != 0 && renamed) FailedAfterRename(r, "its directory could not be flushed", err);
+  Unchecked(err, "rename", r.shown);
+  err = CloseText(r.file);
+  if (err != 0) FailedAfterRename(r, "closing it failed", err);
 }
 
 // Opens the segment and locks it. A run that waited for the lock may find
@@ -113,7 +148,8 @@ bool OpenSegment(std::string_view path, bool touch, TextFile& source) {
       if (!silent) ConsoleLine({"! Unable to open ", path, " - error ", IntToStr(LastIoResult)});
       return false;
     }
-    if (platform::LockFile(source.handle, kLockWaitSeconds) != 0) AnotherRunUses(path);
+    std::int32_t locked = platform::LockFile(source.handle, kLockWaitSeconds);
+    if (locked != 0) LockFailed(path, locked);
     platform::FileInfo opened, named;
     if (platform::StatFile(source.handle, opened) == 0 &&
         platform::StatPath(path, named) == 0 && platform::SameFile(opened, named))
@@ -205,6 +241,15 @@ void NotRewritten(std::string_view path, const TDamageWatch& damage, TextFile& r
   MustWriteLine(report, {text});
 }
 
+// The line that says a segment replaced during the run was left as it was.
+void ChangedDuringRun(std::string_view path, TextFile* report) {
+  Str255 text("! ");
+  text += path;
+  text += " changed during the run - not rewritten";
+  ConsoleLine(text);
+  if (report != nullptr) MustWriteLine(*report, {text});
+}
+
 void Summary(const TErrorCounters& counts, const TCheckTables& tables, TextFile& report) {
   ConsoleLine("");
   ConsoleLine("* SUMMARY REPORT FOR THIS NODELIST SEGMENT:");
@@ -272,9 +317,16 @@ bool ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
   if (touch) Unchecked(FinishDamageWatch(source), "read", path);
   const TDamageWatch damage = source.damage;
 
+  bool rewrite = touch && damage.found == TDamage::None;
   if (touch && damage.found != TDamage::None) {
     AbandonReplacement(segment);
     NotRewritten(path, damage, report.file);
+  } else if (touch && ChangedMeanwhile(segment)) {
+    // A new segment arrived while the old one was checked: it stays, and
+    // is checked by the next run.
+    rewrite = false;
+    AbandonReplacement(segment);
+    ChangedDuringRun(path, &report.file);
   } else if (touch) {
     Str5 crcText = CrcText(pass.crc);
     Unchecked(FlushText(segment.file), "write", path);
@@ -286,18 +338,38 @@ bool ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
     ConsoleLine(pass.firstLine);
   }
   Summary(state.Counts, tables, report.file);
-  // The report is complete and on the disk before the segment is replaced:
-  // a report that cannot be written leaves the segment as it was, so its
-  // findings are found again by the next run.
+  // Both files are complete and on the disk, and the directories to flush
+  // are open, before anything is renamed: a failure up to here leaves the
+  // segment and the report as they were, so the findings are found again
+  // by the next run.
   CompleteReplacement(report);
-  if (touch && damage.found == TDamage::None) {
-    CompleteReplacement(segment);
+  if (rewrite) CompleteReplacement(segment);
+  OpenDirectoryFirst(report);
+  if (rewrite) OpenDirectoryFirst(segment);
+  // A console that can no longer be written to ends the run before
+  // anything is changed.
+  Unchecked(platform::ConsoleFlush(), "write", "standard output");
+  // The report goes first: once the segment is replaced, its findings are
+  // in the report whatever happens next.
+  if (ChangedMeanwhile(report)) {
+    AbandonReplacement(report);
+    ConsoleLine({"! ", reportFile, " changed during the run - not replaced"});
+  } else {
+    PutInPlace(report);
+  }
+  CloseDirectory(report);
+  if (rewrite && ChangedMeanwhile(segment)) {
+    AbandonReplacement(segment);
+    ChangedDuringRun(path, nullptr);
+  } else if (rewrite) {
     PutInPlace(segment);
   }
+  CloseDirectory(segment);
   // Closing lets go of the segment's lock, so only now, when the new
   // segment is in place.
-  MustClose(source);
-  PutInPlace(report);
+  std::int32_t closed = CloseText(source);
+  if (closed != 0 && rewrite) FailedAfterRename(segment, "closing it failed", closed);
+  Unchecked(closed, "close", path);
   AddCounts(totals, state.Counts);
   RunNotification(settings, state.Counts, entry.Node, reportFile, savedDir);
   return true;

@@ -10,13 +10,26 @@ namespace {
   platform::Exit(1);
 }
 
+// Which tables were found full while reading one file: each says so once,
+// at its first line too many, however many lines follow (a table of 100,000
+// lines would otherwise print as many).
+struct TFullTables {
+  bool baud, flags, cflags, user, convert, redundant, ip, kill;
+};
+TFullTables FullTables;
+
+void SayFull(bool& said, std::initializer_list<std::string_view> line) {
+  if (!said) ConsoleLine(line);
+  said = true;
+}
+
 // Appends every remaining word of rest, upper-cased, to a table of 200.
 void AppendWords(Str255& rest, TFlag* table, std::uint8_t& count,
-                 std::string_view kind) {
+                 std::string_view kind, bool& said) {
   while (!rest.Empty()) {
     Str255 word = CutWord(rest);
     if (count == kMaxTableEntries) {
-      ConsoleLine({"! More than 200 ", kind, " specified in TAB, ignoring the rest..."});
+      SayFull(said, {"! More than 200 ", kind, " specified in TAB, ignoring the rest..."});
       return;
     }
     table[count++] = UpStr(word);
@@ -31,21 +44,22 @@ void ApplyLine(Str255 line, const TLinePlace& at, TCheckTables& t) {
   } else if (keyword == "BAUDRATE") {
     while (!line.Empty()) {
       if (t.BaudRateCount == kMaxBaudRates) {
-        ConsoleLine("! More than 12 baudrates specified in TAB, ignoring the rest...");
+        SayFull(FullTables.baud, {"! More than 12 baudrates specified in TAB, ignoring the rest..."});
         return;
       }
       t.BaudRates[t.BaudRateCount++] = ConfigNumber(CutWord(line), at);
     }
   } else if (keyword == "FLAGS") {
-    AppendWords(line, t.ValidFlags, t.ValidFlagCount, "flags");
+    AppendWords(line, t.ValidFlags, t.ValidFlagCount, "flags", FullTables.flags);
   } else if (keyword == "CFLAGS") {
-    AppendWords(line, t.CFlags, t.CFlagCount, "combined flags");
+    AppendWords(line, t.CFlags, t.CFlagCount, "combined flags", FullTables.cflags);
   } else if (keyword == "USER") {
-    AppendWords(line, t.ValidUserFlags, t.ValidUserFlagCount, "user flags");
+    AppendWords(line, t.ValidUserFlags, t.ValidUserFlagCount, "user flags", FullTables.user);
   } else if (keyword == "CONVERT") {
     while (!line.Empty()) {
       if (t.ConversionCount == kMaxTableEntries) {
-        ConsoleLine("! More than 200 conversions specified in TAB, ignoring the rest...");
+        SayFull(FullTables.convert,
+                {"! More than 200 conversions specified in TAB, ignoring the rest..."});
         return;
       }
       TConversion& c = t.Conversions[t.ConversionCount++];
@@ -56,7 +70,8 @@ void ApplyLine(Str255 line, const TLinePlace& at, TCheckTables& t) {
     TFlag flag = UpStr(CutWord(line));
     while (!line.Empty()) {
       if (t.RedundancyCount == kMaxTableEntries) {
-        ConsoleLine("! More than 200 redundancies specified in TAB, ignoring the rest...");
+        SayFull(FullTables.redundant,
+                {"! More than 200 redundancies specified in TAB, ignoring the rest..."});
         return;
       }
       TRedundancy& r = t.Redundancies[t.RedundancyCount++];
@@ -64,13 +79,14 @@ void ApplyLine(Str255 line, const TLinePlace& at, TCheckTables& t) {
       r.RedundantFlag = UpStr(CutWord(line));
     }
   } else if (keyword == "IPFLAGS") {
-    AppendWords(line, t.IpFlags, t.IpFlagCount, "IP flags");
+    AppendWords(line, t.IpFlags, t.IpFlagCount, "IP flags", FullTables.ip);
   } else if (keyword == "STRUCTURE") {
     t.Structure = true;
   } else if (keyword == "DELENTRY") {
     while (!line.Empty()) {
       if (t.DelEntryCount == kMaxDelEntries) {
-        ConsoleLine("! More than 20 names to kill specified in TAB, ignoring the rest...");
+        SayFull(FullTables.kill,
+                {"! More than 20 names to kill specified in TAB, ignoring the rest..."});
         return;
       }
       t.DelEntries[t.DelEntryCount++] = CutWord(line);
@@ -207,6 +223,7 @@ void ResetCheckTables(TCheckTables& t) {
 
 void ReadCheckTables(std::string_view tabFile, TCheckTables& tables) {
   ResetCheckTables(tables);
+  FullTables = TFullTables();
   TextFile file;
   if (CheckIoResult(OpenTextAnyCase(file, tabFile)) != 0) TableFileFails("Unable to open", tabFile);
   TLinePlace at{tabFile};

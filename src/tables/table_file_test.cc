@@ -124,9 +124,10 @@ TEST_F(TableFileTest, CapacityMessages) {
   EXPECT_EQ(12, CheckTables.BaudRateCount);
   EXPECT_EQ(12, CheckTables.BaudRates[11]);
 
-  EXPECT_EQ(kBaud + kBaud, ReadTab("BAUDRATE 1 2 3 4 5 6 7 8 9 10\r\n"
-                                   "BAUDRATE 11 12 13 14 15\r\n"
-                                   "BAUDRATE 16\r\n"));
+  // Once per keyword and file, however many lines follow.
+  EXPECT_EQ(kBaud, ReadTab("BAUDRATE 1 2 3 4 5 6 7 8 9 10\r\n"
+                           "BAUDRATE 11 12 13 14 15\r\n"
+                           "BAUDRATE 16\r\n"));
   EXPECT_EQ(12, CheckTables.BaudRateCount);
   EXPECT_EQ(12, CheckTables.BaudRates[11]);
 
@@ -135,6 +136,17 @@ TEST_F(TableFileTest, CapacityMessages) {
   EXPECT_EQ(kKill, ReadTab(names + "\r\n"));
   EXPECT_EQ(20, CheckTables.DelEntryCount);
   EXPECT_EQ("N20", CheckTables.DelEntries[19].View());
+}
+
+// A table of 100,000 lines that all overflow says so once per keyword.
+TEST_F(TableFileTest, AHugeTableSaysEachOverflowOnce) {
+  std::string tab;
+  for (int i = 0; i < 100000; ++i) tab += (i % 2 ? "USER U" : "FLAGS F") + std::to_string(i) + "\r\n";
+  EXPECT_EQ("! More than 200 flags specified in TAB, ignoring the rest...\n"
+            "! More than 200 user flags specified in TAB, ignoring the rest...\n",
+            ReadTab(tab));
+  EXPECT_EQ(200, CheckTables.ValidFlagCount);
+  EXPECT_EQ(200, CheckTables.ValidUserFlagCount);
 }
 
 TEST_F(TableFileTest, MoreThan200OfAListKind) {

@@ -2,14 +2,20 @@
 // as a full disk, a dying disk or a refused directory would. Set by the
 // environment:
 //   FAIL_IO_CALLS  the calls that fail, comma-separated: open (creating a
-//                  file only), read, write, pwrite, fsync, rename
+//                  file only), read, write, pwrite, fsync, rename, close,
+//                  flock
 //   FAIL_IO_PATH   they fail only on a file whose path matches this glob
 //                  ("*" matches "/" too); for read, write, pwrite and fsync
 //                  the path the descriptor was opened under, for rename
 //                  either name; unset: every file
 //   FAIL_IO_AFTER  that many matching calls succeed first (default 0); every
 //                  one after fails, as a disk that has filled up stays full
-//   FAIL_IO_ERRNO  ENOSPC (default), EIO, EDQUOT, EACCES or EROFS
+//   FAIL_IO_ERRNO  ENOSPC (default), EIO, EDQUOT, EACCES, EROFS or ENOLCK
+//   FAIL_IO_DELIVER_FROM, FAIL_IO_DELIVER_TO
+//                  a delivery, as a mail system makes it: right after the
+//                  first call of FAIL_IO_DELIVER_ON (rename or read; it
+//                  need not be in FAIL_IO_CALLS) on a file that matches
+//                  FAIL_IO_PATH, the file FROM is renamed to TO
 // Descriptors that name no file (the console, pipes) never fail.
 #include <dlfcn.h>
 #include <errno.h>
@@ -18,6 +24,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <string.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -43,7 +50,8 @@ const Settings& Get() {
     if (const char* a = getenv("FAIL_IO_AFTER")) g_settings.after = atol(a);
     if (const char* e = getenv("FAIL_IO_ERRNO")) {
       struct { const char* name; int value; } const kErrors[] = {
-          {"ENOSPC", ENOSPC}, {"EIO", EIO}, {"EDQUOT", EDQUOT}, {"EACCES", EACCES}, {"EROFS", EROFS}};
+          {"ENOSPC", ENOSPC}, {"EIO", EIO}, {"EDQUOT", EDQUOT}, {"EACCES", EACCES}, {"EROFS", EROFS},
+          {"ENOLCK", ENOLCK}};
       for (const auto& k : kErrors)
         if (strcmp(e, k.name) == 0) g_settings.error = k.value;
     }
@@ -84,6 +92,21 @@ F Next(const char* name) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+// Makes the delivery once, after the first call named on a matching file.
+void MaybeDeliver(const char* call, bool matches) {
+  static bool done = false;
+  const char* on = getenv("FAIL_IO_DELIVER_ON");
+  if (done || !matches || on == nullptr || strcmp(on, call) != 0) return;
+  const char* from = getenv("FAIL_IO_DELIVER_FROM");
+  const char* to = getenv("FAIL_IO_DELIVER_TO");
+  if (from == nullptr || to == nullptr) return;
+  done = true;
+  static auto real = Next<int (*)(const char*, const char*)>("rename");
+  int saved = errno;
+  real(from, to);
+  errno = saved;
+}
+
 }  // namespace
 
 extern "C" {
@@ -91,7 +114,9 @@ extern "C" {
 ssize_t read(int fd, void* buffer, size_t size) {
   static auto real = Next<ssize_t (*)(int, void*, size_t)>("read");
   if (Chosen("read") && Fail(FdMatches(fd))) return -1;
-  return real(fd, buffer, size);
+  ssize_t n = real(fd, buffer, size);
+  if (getenv("FAIL_IO_DELIVER_ON") != nullptr) MaybeDeliver("read", FdMatches(fd));
+  return n;
 }
 
 ssize_t write(int fd, const void* data, size_t size) {
@@ -115,7 +140,25 @@ int fsync(int fd) {
 int rename(const char* from, const char* to) {
   static auto real = Next<int (*)(const char*, const char*)>("rename");
   if (Chosen("rename") && Fail(PathMatches(from) || PathMatches(to))) return -1;
-  return real(from, to);
+  int rc = real(from, to);
+  if (rc == 0) MaybeDeliver("rename", PathMatches(from) || PathMatches(to));
+  return rc;
+}
+
+int close(int fd) {
+  static auto real = Next<int (*)(int)>("close");
+  if (Chosen("close") && Fail(FdMatches(fd))) {
+    real(fd);  // gone all the same, as after a failed close()
+    errno = Get().error;
+    return -1;
+  }
+  return real(fd);
+}
+
+int flock(int fd, int operation) {
+  static auto real = Next<int (*)(int, int)>("flock");
+  if (Chosen("flock") && Fail(FdMatches(fd))) return -1;
+  return real(fd, operation);
 }
 
 int open(const char* path, int flags, ...) {

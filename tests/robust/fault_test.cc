@@ -2,7 +2,10 @@
 // disk, a file-size limit, read-only directories, a console nobody reads.
 // Each ends with its message and exit code, and leaves the segment and the
 // last report as they were and no temporary file behind.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "run_dir.h"
@@ -62,9 +65,9 @@ TEST_F(FaultTest, WriteReadAndRenameFailuresEndTheRunWithTheSegmentAsItWas) {
       {"the new segment cannot be flushed to the disk",
        {"FAIL_IO_CALLS=fsync", segmentTemp, "FAIL_IO_ERRNO=EIO"},
        "listward: unable to write in/NET999.100 - error 31\n", 31},
-      {"the new segment cannot be renamed over the old",
-       {"FAIL_IO_CALLS=rename", segmentTemp, "FAIL_IO_ERRNO=EIO"},
-       "listward: unable to rename in/NET999.100 - error 31\n", 31},
+      {"the report cannot be renamed into place",
+       {"FAIL_IO_CALLS=rename", reportTemp, "FAIL_IO_ERRNO=EIO"},
+       "listward: unable to rename NET999.RPT - error 31\n", 31},
       {"disk full while the report is written",
        {"FAIL_IO_CALLS=write", reportTemp},
        "listward: unable to write NET999.RPT - error 112\n", 112},
@@ -91,25 +94,142 @@ TEST_F(FaultTest, WriteReadAndRenameFailuresEndTheRunWithTheSegmentAsItWas) {
   }
 }
 
+// The report is put in place before the segment, so whatever fails after
+// the first rename, the report on the disk holds this run's findings, and
+// the message says what was done: the segment is the old one (found again
+// by the next run) or the new one with its report beside it.
+TEST_F(FaultTest, FailuresAfterTheFirstRenameLeaveTheReportOfThisRun) {
+  std::filesystem::path ref = MakeRunDir("ref", ReadFile(run_ / "LISTWARD.CTL"));
+  WriteFile(ref / "in/NET999.100", segment_);
+  ASSERT_EQ("exit code 0", Describe(RunToEnd(In(ref)).status));
+  const std::string newSegment = ReadFile(ref / "in/NET999.100");
+  const std::string newReport = ReadFile(ref / "NET999.RPT");
+  const std::string runDir = "FAIL_IO_PATH=" + run_.string();
+  struct Case {
+    const char* what;
+    std::vector<std::string> env;
+    const char* error;
+    int code;
+    bool segmentNew;
+  };
+  const Case kCases[] = {
+      {"the report's directory cannot be flushed",
+       {"FAIL_IO_CALLS=fsync", runDir},
+       "! NET999.RPT was rewritten, but its directory could not be flushed - error 31\n", 31,
+       false},
+      {"the segment cannot be renamed over the old one",
+       {"FAIL_IO_CALLS=rename", "FAIL_IO_PATH=*.NET999.100.lw-*"},
+       "listward: unable to rename in/NET999.100 - error 31\n", 31, false},
+      {"the segment's directory cannot be flushed",
+       {"FAIL_IO_CALLS=fsync", runDir + "/in"},
+       "! in/NET999.100 was rewritten, but its directory could not be flushed - error 31\n", 31,
+       true},
+      {"the old segment cannot be closed",
+       {"FAIL_IO_CALLS=close", "FAIL_IO_PATH=*/in/NET999.100*"},
+       "! in/NET999.100 was rewritten, but closing it failed - error 31\n", 31, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Launch launch = In(run_);
+    launch.failIo = true;
+    launch.env = c.env;
+    launch.env.push_back("FAIL_IO_ERRNO=EIO");
+    Outcome o = RunToEnd(launch);
+    EXPECT_EQ(c.error, o.err);
+    EXPECT_EQ("exit code " + std::to_string(c.code), Describe(o.status));
+    EXPECT_TRUE(SameBytes(newReport, ReadFile(run_ / "NET999.RPT")));
+    EXPECT_TRUE(SameBytes(c.segmentNew ? newSegment : segment_, ReadFile(run_ / "in/NET999.100")));
+    EXPECT_EQ(std::vector<std::string>(), TempFiles(run_ / "in"));
+    EXPECT_EQ(std::vector<std::string>(), TempFiles(run_));
+    WriteFile(run_ / "in/NET999.100", segment_);
+    WriteFile(run_ / "NET999.RPT", kOldReport);
+  }
+}
+
+// Only a lock that another run holds is another run; a file system without
+// locks (ENOLCK) or a refused lock (EACCES) says what it is, and ends the
+// run with its number before anything is changed.
+TEST_F(FaultTest, LockFailuresSayWhatTheyAre) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> env;
+    std::string message;
+    int code;
+  };
+  const Case kCases[] = {
+      {"no locks on the working directory's file system",
+       {"FAIL_IO_ERRNO=ENOLCK", "FAIL_IO_PATH=" + run_.string()},
+       "! Unable to lock " + run_.string() + " - error 167 - exiting...\n", 167},
+      {"the segment's lock refused",
+       {"FAIL_IO_ERRNO=EACCES", "FAIL_IO_PATH=*/in/NET999.100"},
+       "! Unable to lock in/NET999.100 - error 5 - exiting...\n", 5},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Launch launch = In(run_);
+    launch.failIo = true;
+    launch.env = c.env;
+    launch.env.push_back("FAIL_IO_CALLS=flock");
+    Outcome o = RunToEnd(launch);
+    EXPECT_EQ("exit code " + std::to_string(c.code), Describe(o.status));
+    EXPECT_NE(std::string::npos, o.out.find(c.message)) << o.out;
+    EXPECT_EQ(std::string::npos, o.out.find("Another ListWard run")) << o.out;
+    ExpectUntouched();
+  }
+}
+
+// Two working directories that name one report path: the temporary report
+// of the run that is still writing is left alone, since its writer holds
+// its lock; a leftover whose writer is gone is removed.
+TEST_F(FaultTest, LiveTemporaryFilesAreLeftAlone) {
+  const std::filesystem::path live = run_ / ".NET999.RPT.lw-live01";
+  WriteFile(live, "being written\r\n");
+  WriteFile(run_ / ".NET999.RPT.lw-dead01", "left by a killed run\r\n");
+  WriteFile(run_ / "in/.NET999.100.lw-dead02", "left by a killed run\r\n");
+  int ready[2], release[2];
+  ASSERT_EQ(0, pipe(ready));
+  ASSERT_EQ(0, pipe(release));
+  pid_t writer = fork();
+  if (writer == 0) {
+    int fd = open(live.c_str(), O_RDWR);
+    char byte = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'L' : 'F';
+    if (write(ready[1], &byte, 1) != 1) _exit(1);
+    if (read(release[0], &byte, 1) < 0) _exit(1);
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(1, read(ready[0], &byte, 1));
+  ASSERT_EQ('L', byte);
+  Outcome o = RunToEnd(In(run_));
+  EXPECT_EQ("exit code 0", Describe(o.status)) << o.err;
+  EXPECT_EQ("being written\r\n", ReadFile(live));
+  EXPECT_EQ(std::vector<std::string>{".NET999.RPT.lw-live01"}, TempFiles(run_));
+  EXPECT_EQ(std::vector<std::string>(), TempFiles(run_ / "in"));
+  EXPECT_NE(kOldReport, ReadFile(run_ / "NET999.RPT"));
+  ASSERT_EQ(1, write(release[1], "x", 1));
+  waitpid(writer, nullptr, 0);
+  for (int fd : {ready[0], ready[1], release[0], release[1]}) close(fd);
+}
+
 // SIGXFSZ is ignored: a file-size limit is a write error with its number
-// (EFBIG, 10027, which does not fit an exit code: 255).
+// (EFBIG, 223 as on Windows), which is the exit code.
 TEST_F(FaultTest, FileSizeLimitIsAWriteError) {
   Launch launch = In(run_);
   launch.fileSizeLimit = static_cast<long long>(segment_.size() / 2);
   Outcome o = RunToEnd(launch);
-  EXPECT_EQ("listward: unable to write in/NET999.100 - error 10027\n", o.err);
-  EXPECT_EQ("exit code 255", Describe(o.status));
+  EXPECT_EQ("listward: unable to write in/NET999.100 - error 223\n", o.err);
+  EXPECT_EQ("exit code 223", Describe(o.status));
   ExpectUntouched();
 }
 
-// SIGPIPE is ignored: a console nobody reads is a write error (EPIPE,
-// 10032: exit code 255), met before anything is changed.
+// SIGPIPE is ignored: a console nobody reads is a write error (EPIPE, 109
+// as on Windows, also the exit code), met before anything is changed.
 TEST_F(FaultTest, ClosedConsolePipeEndsTheRunBeforeAnythingChanges) {
   Launch launch = In(run_);
   launch.closedStdout = true;
   Outcome o = RunToEnd(launch);
-  EXPECT_EQ("listward: unable to write standard output - error 10032\n", o.err);
-  EXPECT_EQ("exit code 255", Describe(o.status));
+  EXPECT_EQ("listward: unable to write standard output - error 109\n", o.err);
+  EXPECT_EQ("exit code 109", Describe(o.status));
   ExpectUntouched();
 }
 
@@ -177,6 +297,33 @@ TEST_F(FaultTest, ReadOnlyDirectoriesSkipTheSegment) {
         << o.out;
     ExpectUntouched();
   }
+}
+
+// A directory that may be written and searched but not read (mode 0311)
+// cannot be opened to be flushed after the rename; that is found before
+// anything is renamed, so segment and report stay as they were. Run as
+// user nobody where the tests run as root.
+TEST_F(FaultTest, DirectoryThatCannotBeOpenedStopsTheRunBeforeAnyRename) {
+  std::filesystem::permissions(Dir(), std::filesystem::perms(0755));
+  std::filesystem::permissions(run_, std::filesystem::perms(0777));
+  std::filesystem::permissions(run_ / "in", std::filesystem::perms(0777));
+  std::filesystem::permissions(run_ / "in/NET999.100", std::filesystem::perms(0666));
+  std::filesystem::permissions(run_ / "NET999.RPT", std::filesystem::perms(0666));
+  // The directory's owner runs the program: as root, user nobody.
+  if (geteuid() == 0) {
+    for (const char* name : {"", "in", "in/NET999.100", "NET999.RPT"})
+      ASSERT_EQ(0, chown((run_ / name).c_str(), 65534, 65534));
+  }
+  std::filesystem::permissions(run_ / "in", std::filesystem::perms(0311));
+  Launch launch = In(run_);
+  launch.unprivileged = true;
+  Outcome o = RunToEnd(launch);
+  std::filesystem::permissions(run_ / "in", std::filesystem::perms(0755));
+  if (o.err.find("cannot become user nobody") != std::string::npos)
+    GTEST_SKIP() << "running as root, and user nobody cannot be taken on here";
+  EXPECT_EQ("listward: unable to rename in/NET999.100 - error 5\n", o.err);
+  EXPECT_EQ("exit code 5", Describe(o.status));
+  ExpectUntouched();
 }
 
 }  // namespace

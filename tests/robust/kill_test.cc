@@ -1,7 +1,7 @@
 // Runs killed at moments spread over a whole run. Whatever the moment and
 // the signal, the segment path holds the old content or the complete new
-// one, a report is there only complete, and the next run ends normally with
-// what an uninterrupted run gives.
+// one, a report is there only complete (and always beside a new segment),
+// and the next run ends normally with what an uninterrupted run gives.
 #include <signal.h>
 #include <time.h>
 
@@ -60,7 +60,8 @@ TEST_F(KillTest, EveryKillLeavesTheOldOrTheCompleteNewSegment) {
   std::filesystem::path run = MakeRunDir("run", control);
   const std::filesystem::path segment = run / "in/NET999.100", report = run / "NET999.RPT";
   const int kPoints = 120;
-  const int kSignals[] = {SIGKILL, SIGTERM, SIGKILL, SIGINT};
+  // A closed terminal (SIGHUP) and Ctrl-\ (SIGQUIT) too.
+  const int kSignals[] = {SIGKILL, SIGTERM, SIGKILL, SIGINT, SIGKILL, SIGHUP, SIGKILL, SIGQUIT};
   std::mt19937 random(2026);
   std::uniform_real_distribution<double> within(0.0, 1.0);
   // Every run after a kill that left the old segment is an uninterrupted
@@ -76,7 +77,7 @@ TEST_F(KillTest, EveryKillLeavesTheOldOrTheCompleteNewSegment) {
     // Stratified over the run and a little beyond, so that every stretch
     // of it, the rename and the end included, meets some kills.
     const double at = (i + within(random)) / kPoints * 1.2 * median;
-    const int sig = kSignals[i % 4];
+    const int sig = kSignals[i % 8];
     char trace[80];
     std::snprintf(trace, sizeof trace, "kill point %d: signal %d after %.1f ms", i, sig, at * 1000);
     SCOPED_TRACE(trace);
@@ -94,9 +95,13 @@ TEST_F(KillTest, EveryKillLeavesTheOldOrTheCompleteNewSegment) {
     const std::string left = ReadFile(segment);
     const bool old = left == original;
     EXPECT_TRUE(old || left == fromOld.segment) << SameBytes(fromOld.segment, left).message();
+    // The report goes in place first, so a kill between the two renames
+    // leaves it beside the old segment; a new segment never comes without
+    // its report.
     if (std::filesystem::exists(report)) {
-      EXPECT_FALSE(old) << "a report without its segment";
       EXPECT_TRUE(SameBytes(fromOld.report, ReadFile(report)));
+    } else {
+      EXPECT_TRUE(old) << "a new segment without its report";
     }
     if (killed.exited && killed.code == 0) {
       EXPECT_FALSE(old);

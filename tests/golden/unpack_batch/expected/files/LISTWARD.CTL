@@ -4,6 +4,6 @@ NET 999
 ; archives the newer is unpacked and deleted; the older stays and is not
 ; taken for the segment.
 INBOUND in
-UNCOMPRESS ..\unpack.bat %FILE%
+UNCOMPRESS ..\..\unpack.bat %FILE%
 FILE NET100.A* 9:100/0
 FILE NET999.A* 9:999/0
