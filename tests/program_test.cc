@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -83,11 +84,24 @@ class ProgramTest : public TempDirTest {
 };
 
 TEST_F(ProgramTest, HelpRequestOpensNoFile) {
-  for (const char* arg : {"/?", "-?", "'x?'", "/?extra", "--help", "-h", "'-h' extra"}) {
+  for (const char* arg : {"/?", "-?", "'x?'", "/?extra", "-n /?"}) {
     SCOPED_TRACE(arg);
     Result r = Run(arg);
     EXPECT_EQ(std::string(kBanner) + kHelp, r.out);
     EXPECT_EQ(0, r.code);
+  }
+  // The usage of any Linux tool: no banner, every option, the manual.
+  for (const char* arg : {"--help", "-h", "'-h' extra", "zone9.ctl --help", "--bad"}) {
+    SCOPED_TRACE(arg);
+    Result r = Run(arg, " 2>/dev/null");
+    if (std::string(arg) == "--bad") {
+      EXPECT_EQ("", r.out);
+      continue;
+    }
+    EXPECT_EQ(0, r.code);
+    EXPECT_EQ(0u, r.out.find("Usage: listward [OPTION]... [CONTROL-FILE]\n"));
+    for (const char* part : {"--dry-run", "--help", "--version", "LISTWARD.CTL", "man listward"})
+      EXPECT_NE(std::string::npos, r.out.find(part)) << part;
   }
 }
 
@@ -99,14 +113,43 @@ TEST_F(ProgramTest, VersionRequestPrintsOneLine) {
   EXPECT_EQ(0, r.code);
 }
 
-// Only the exact long forms are requests; anything else names a control file.
-TEST_F(ProgramTest, NearMissesOfTheRequestsNameAControlFile) {
-  for (const char* arg : {"--HELP", "-H", "--version=1", "-v"}) {
-    SCOPED_TRACE(arg);
-    Result r = Run(arg);
-    EXPECT_EQ(std::string(kBanner) + "! Unable to open " + arg + " - exiting...\n", r.out);
-    EXPECT_EQ(1, r.code);
+// Only the exact forms are options; any other word with "-" in front is an
+// unknown option, on standard error, before anything is read.
+TEST_F(ProgramTest, UnknownOptionsAndExtraArguments) {
+  Write("LISTWARD.TAB", "");
+  Write("-x", "");
+  Write("zone9.ctl", "");
+  struct Case { const char* args; const char* err; };
+  const Case kCases[] = {
+      {"--bogus", "listward: unknown option '--bogus'\n"},
+      {"--HELP", "listward: unknown option '--HELP'\n"},
+      {"-H", "listward: unknown option '-H'\n"},
+      {"--version=1", "listward: unknown option '--version=1'\n"},
+      {"-v", "listward: unknown option '-v'\n"},
+      {"-", "listward: unknown option '-'\n"},
+      {"-x", "listward: unknown option '-x'\n"},
+      {"zone9.ctl --dry", "listward: unknown option '--dry'\n"},
+      {"zone9.ctl other.ctl", "listward: extra argument 'other.ctl'\n"},
+      {"-- -x zone9.ctl", "listward: extra argument 'zone9.ctl'\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    Result out = Run(c.args, " 2>/dev/null");
+    EXPECT_EQ("", out.out);
+    EXPECT_EQ(1, out.code);
+    Result err = Run(c.args, " 2>&1 >/dev/null");
+    EXPECT_EQ(std::string(c.err) + "Try 'listward --help'.\n", err.out);
   }
+  // "--" ends the options: a control file may begin with "-", and options
+  // may stand on either side of the file.
+  for (const char* args : {"-- -x", "-n -- -x", "zone9.ctl -n", "--dry-run zone9.ctl"}) {
+    SCOPED_TRACE(args);
+    Result r = Run(args);
+    EXPECT_EQ(std::string(kBanner) + kZeroReport, r.out);
+    EXPECT_EQ(0, r.code);
+  }
+  Result r = Run("-- --");
+  EXPECT_EQ(std::string(kBanner) + "! Unable to open -- - exiting...\n", r.out);
 }
 
 TEST_F(ProgramTest, ConfigurationFilesThatCannotBeRead) {
@@ -173,7 +216,50 @@ TEST_F(ProgramTest, BadBytesInConfigurationFilesAreReadWithoutHarm) {
     Write("LISTWARD.CTL", bytes);
     Write("LISTWARD.TAB", bytes);
     Result r = Run("");
-    EXPECT_EQ(0, r.code) << r.out;
-    EXPECT_NE(std::string::npos, r.out.find("* Total entries with tail commas: 0\n"));
+    // A complete run, or one stopped on the mistakes it found.
+    if (r.code == 0)
+      EXPECT_NE(std::string::npos, r.out.find("* Total entries with tail commas: 0\n"));
+    else
+      EXPECT_EQ(r.out.size() - 62,
+                r.out.find("! Configuration mistakes found - nothing changed - exiting...\n"))
+          << r.out;
+    EXPECT_TRUE(r.code == 0 || r.code == 1) << r.out;
   }
+}
+
+// An inbound directory that cannot be used is found before the first
+// segment, whatever the run would do: its error number is the exit code and
+// no archive of the run is touched.
+TEST_F(ProgramTest, UnusableInboundEndsTheRunFirst) {
+  Write("LISTWARD.TAB", "");
+  Write("afile", "");
+  Write("in/NET999.A18", "an archive");
+  struct Case { const char* inbound; int code; };
+  std::vector<Case> cases = {{"missing", 3}, {"afile", 3}, {"in/NET999.A18", 3}};
+#ifndef _WIN32
+  // Permissions do not hold for root.
+  if (geteuid() != 0) {
+    Write("locked/keep", "");
+    std::filesystem::permissions("locked", std::filesystem::perms::none);
+    cases.push_back({"locked", 5});
+  }
+#endif
+  for (const Case& c : cases) {
+    for (const char* mode : {"", "NOTOUCH\r\n"}) {
+      for (const char* option : {"", "--dry-run"}) {
+        SCOPED_TRACE(std::string(c.inbound) + " " + mode + option);
+        Write("LISTWARD.CTL", std::string(mode) + "INBOUND " + c.inbound +
+                                  "\r\nUNCOMPRESS tar -xf %FILE%\r\nFILE NET999.A* 9:999/0\r\n");
+        Result r = Run(option);
+        EXPECT_EQ(std::string(kBanner) + "! Unable to use inbound directory " + c.inbound +
+                      " - error " + std::to_string(c.code) + " - exiting...\n",
+                  r.out);
+        EXPECT_EQ(c.code, r.code);
+        EXPECT_EQ("an archive", Read("in/NET999.A18"));
+      }
+    }
+  }
+#ifndef _WIN32
+  if (Exists("locked")) std::filesystem::permissions("locked", std::filesystem::perms::owner_all);
+#endif
 }

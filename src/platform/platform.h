@@ -55,8 +55,10 @@ constexpr FileHandle kNoFile = -1;
 
 // Remembers the command line; main() calls it before anything else.
 void SetArguments(int argc, char** argv);
-// The first argument, or the empty text when there is none.
-Str255 FirstArgument();
+// The number of arguments after the program's name.
+int ArgumentCount();
+// Argument index (1 = the first after the program's name).
+Str255 Argument(int index);
 
 // Console output, buffered; Flush() hands it to the system. A failed write
 // shows as the result of the write or flush that notices it.
@@ -202,6 +204,10 @@ bool SameFile(std::string_view a, std::string_view b);
 std::int32_t GetCurrentDir(Str255& dir);
 // Makes path current; the empty path changes nothing and succeeds.
 std::int32_t ChangeDir(std::string_view path);
+// 0 when path is a directory whose entries can be listed and opened;
+// kPathNotFound when it is missing or not a directory, else the error of
+// listing or entering it (kAccessDenied without permission).
+std::int32_t UsableDirectory(std::string_view path);
 // The character that ends a directory part of a path ("/" on POSIX, "\" on
 // Windows).
 char DirSeparator();

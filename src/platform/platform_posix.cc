@@ -338,8 +338,10 @@ void SetArguments(int argc, char** argv) {
   g_argv = argv;
 }
 
-Str255 FirstArgument() {
-  return g_argc > 1 ? Str255(g_argv[1]) : Str255();
+int ArgumentCount() { return g_argc > 1 ? g_argc - 1 : 0; }
+
+Str255 Argument(int index) {
+  return index >= 1 && index < g_argc ? Str255(g_argv[index]) : Str255();
 }
 
 std::int32_t ConsoleFlush() {
@@ -718,6 +720,19 @@ std::int32_t ChangeDir(std::string_view path) {
     // A missing directory is a missing path, not a missing file.
     return errno == ENOENT ? kPathNotFound : LastError();
   }
+  return 0;
+}
+
+std::int32_t UsableDirectory(std::string_view path) {
+  CPath p(path);
+  if (!p.ok) return kFilenameTooLong;
+  struct stat st;
+  if (stat(p.text, &st) != 0) return errno == ENOENT ? kPathNotFound : LastError();
+  if (!S_ISDIR(st.st_mode)) return kPathNotFound;
+  DIR* dir = opendir(p.text);
+  if (dir == nullptr) return LastError();
+  closedir(dir);
+  if (access(p.text, X_OK) != 0) return LastError();
   return 0;
 }
 

@@ -412,10 +412,12 @@ void SetArguments(int argc, char** argv) {
   g_argv = argv;
 }
 
-Str255 FirstArgument() {
-  if (g_argc <= 1) return Str255();
+int ArgumentCount() { return g_argc > 1 ? g_argc - 1 : 0; }
+
+Str255 Argument(int index) {
+  if (index < 1 || index >= g_argc) return Str255();
   char text[1024];
-  std::snprintf(text, sizeof text, "%s", g_argv[1]);
+  std::snprintf(text, sizeof text, "%s", g_argv[index]);
   ToOem(text);
   return Str255(text);
 }
@@ -793,6 +795,23 @@ std::int32_t ChangeDir(std::string_view path) {
     return static_cast<std::int32_t>(e);
   }
   return 0;
+}
+
+std::int32_t UsableDirectory(std::string_view path) {
+  SysPath p(path);
+  if (!p.ok) return kFilenameTooLong;
+  DWORD attributes = GetFileAttributesA(p.text);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD e = GetLastError();
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_INVALID_NAME)
+      return kPathNotFound;
+    return static_cast<std::int32_t>(e);
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return kPathNotFound;
+  Str255 listed(path);
+  if (listed.Empty() || !IsSeparator(listed.Last())) listed += '\\';
+  std::size_t dirLength;
+  return ListDirectory(listed.View(), dirLength, [](const WIN32_FIND_DATAA&) {});
 }
 
 char DirSeparator() { return '\\'; }

@@ -107,7 +107,8 @@ Str255 ReplacePlaceholder(std::string_view command, std::string_view placeholder
 }
 
 Str255 LocateSegmentFile(std::string_view inbound, std::string_view segmentFile,
-                         std::string_view uncompress, const TOwnFiles& own) {
+                         std::string_view uncompress, const TOwnFiles& own, bool& reported) {
+  reported = false;
   Str255 path = AddBackslash(inbound);
   Str255 name(segmentFile);
   if (name.Find('*') == Str255::npos) {
@@ -119,7 +120,10 @@ Str255 LocateSegmentFile(std::string_view inbound, std::string_view segmentFile,
   std::size_t dot = name.Find('.');
   std::size_t tested = dot == Str255::npos ? 0 : dot + 1;
   bool archivePattern = tested < name.Length() && name[tested] == 'A';
-  if (archivePattern && !UnpackArchive(inbound, uncompress, own, name)) return Str255();
+  if (archivePattern && !UnpackArchive(inbound, uncompress, own, name)) {
+    reported = true;
+    return Str255();
+  }
   Str255 pattern = path;
   dot = name.Find('.');
   if (dot != Str255::npos) pattern += name.View().substr(0, dot + 1);
