@@ -82,6 +82,7 @@ struct FileInfo {
   std::int64_t mtimeNanoseconds = 0;
   std::uint32_t permissions = 0;        // the 0777 bits
   std::uint32_t owner = 0, group = 0;
+  std::uint32_t links = 0;              // names the file has (hard links)
   bool regular = false, directory = false, link = false;  // link only when not followed
 };
 // The entry path names; with followLinks false a symbolic link describes
@@ -195,6 +196,24 @@ std::int32_t LockDirectory(std::string_view dir, int timeoutSeconds, FileHandle&
 // when the program started (SIGINT of a background job) stays ignored.
 // Commands of RunCommand start with SIGPIPE and SIGXFSZ at their defaults.
 void InstallSignalHandlers();
+
+// Private directories, where an unpack command leaves what it unpacks
+// before anything of it is taken.
+//
+// MakePrivateDir creates a new directory in dir (empty: the current one),
+// named prefix and 6 random letters/digits, that only this user may enter
+// (mode 0700); path gets dir, a separator where needed, and the name.
+std::int32_t MakePrivateDir(std::string_view dir, std::string_view prefix, Str255& path);
+// Removes directory path and everything it holds. A symbolic link in it is
+// removed, never followed; subdirectories that deny access are opened up
+// first, since they are the run's own. The first error is returned.
+std::int32_t RemoveTree(std::string_view path);
+// Calls visit for every entry of directory dir (empty: the current one)
+// but "." and "..", in the file system's order, with its name and what
+// StatPath without following links says of it. Returns 0 or the error of
+// reading the directory.
+using EntryVisitor = void (*)(void* context, std::string_view name, const FileInfo& info);
+std::int32_t ListEntries(std::string_view dir, EntryVisitor visit, void* context);
 
 // True when both paths name one existing file (through any links or other
 // spellings of the path).

@@ -159,6 +159,7 @@ void FillInfo(const struct stat& st, FileInfo& info) {
   info.permissions = static_cast<std::uint32_t>(st.st_mode & 0777);
   info.owner = static_cast<std::uint32_t>(st.st_uid);
   info.group = static_cast<std::uint32_t>(st.st_gid);
+  info.links = static_cast<std::uint32_t>(st.st_nlink);
   info.regular = S_ISREG(st.st_mode);
   info.directory = S_ISDIR(st.st_mode);
   info.link = S_ISLNK(st.st_mode);
@@ -329,6 +330,41 @@ double SecondsSince(const struct timespec& start) {
   clock_gettime(CLOCK_MONOTONIC, &now);
   return static_cast<double>(now.tv_sec - start.tv_sec) +
          static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
+}
+
+
+// Empties directory fd and removes its entry name from parent. Entries are
+// removed by name through the descriptors, so a link is removed and never
+// followed, wherever it points.
+std::int32_t RemoveTreeAt(int parent, const char* name, int depth) {
+  if (depth > 64) return kCantResolveName;
+  int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES && fchmodat(parent, name, 0700, 0) == 0)
+    fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return LastError();
+  // Unpacked directories may come without write or search permission.
+  struct stat self;
+  if (fstat(fd, &self) == 0 && (self.st_mode & 0700) != 0700) fchmod(fd, 0700);
+  DIR* listing = fdopendir(fd);
+  if (listing == nullptr) {
+    std::int32_t err = LastError();
+    ::close(fd);
+    return err;
+  }
+  std::int32_t first = 0;
+  while (struct dirent* entry = readdir(listing)) {
+    const char* n = entry->d_name;
+    if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
+    struct stat st;
+    std::int32_t err = 0;
+    if (fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) err = LastError();
+    else if (S_ISDIR(st.st_mode)) err = RemoveTreeAt(fd, n, depth + 1);
+    else if (unlinkat(fd, n, 0) != 0) err = LastError();
+    if (first == 0) first = err;
+  }
+  closedir(listing);
+  if (unlinkat(parent, name, AT_REMOVEDIR) != 0 && first == 0) first = LastError();
+  return first;
 }
 
 }  // namespace
@@ -695,6 +731,49 @@ void InstallSignalHandlers() {
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     sigaction(sig, &handler, nullptr);
   }
+}
+
+std::int32_t MakePrivateDir(std::string_view dir, std::string_view prefix, Str255& path) {
+  path = Str255();
+  CPath d(dir), p(prefix);
+  if (!d.ok || !p.ok) return kFilenameTooLong;
+  const char* separator = d.text[0] == '\0' || d.text[std::strlen(d.text) - 1] == '/' ? "" : "/";
+  char name[1100];
+  int length = std::snprintf(name, sizeof name, "%s%s%sXXXXXX", d.text, separator, p.text);
+  if (length < 0 || static_cast<std::size_t>(length) > Str255::kCapacity) return kFilenameTooLong;
+  if (mkdtemp(name) == nullptr) return LastError();
+  path = name;
+  return 0;
+}
+
+std::int32_t RemoveTree(std::string_view path) {
+  CPath p(path);
+  if (!p.ok) return kFilenameTooLong;
+  return RemoveTreeAt(AT_FDCWD, p.text, 0);
+}
+
+std::int32_t ListEntries(std::string_view dir, EntryVisitor visit, void* context) {
+  CPath d(dir.empty() ? std::string_view(".") : dir);
+  if (!d.ok) return kFilenameTooLong;
+  int fd = ::open(d.text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? kPathNotFound : LastError();
+  DIR* listing = fdopendir(fd);
+  if (listing == nullptr) {
+    std::int32_t err = LastError();
+    ::close(fd);
+    return err;
+  }
+  while (struct dirent* entry = readdir(listing)) {
+    const char* n = entry->d_name;
+    if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
+    struct stat st;
+    if (fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    FileInfo info;
+    FillInfo(st, info);
+    visit(context, n, info);
+  }
+  closedir(listing);
+  return 0;
 }
 
 bool SameFile(std::string_view a, std::string_view b) {

@@ -152,6 +152,7 @@ void FillInfo(const BY_HANDLE_FILE_INFORMATION& data, DWORD type, FileInfo& info
   bool reparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   info.directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   info.link = reparse;
+  info.links = data.nNumberOfLinks;
   info.regular = type == FILE_TYPE_DISK && !info.directory && !reparse &&
                  !(data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE);
 }
@@ -403,6 +404,40 @@ std::int32_t TakeLock(OpenFile& f, const char* name, int timeoutSeconds, bool le
   f.lock = mutex;
   std::snprintf(f.lockName, sizeof f.lockName, "%s", name);
   return 0;
+}
+
+
+// Removes what directory path (in the system's code page) holds, then the
+// directory. A reparse point (a link or junction) is removed itself and
+// never entered.
+std::int32_t RemoveTreeSys(const char* path, int depth) {
+  if (depth > 64) return kCantResolveName;
+  char pattern[1100];
+  if (std::snprintf(pattern, sizeof pattern, "%s\\*", path) >= static_cast<int>(sizeof pattern))
+    return kFilenameTooLong;
+  std::int32_t first = 0;
+  WIN32_FIND_DATAA data;
+  HANDLE find = FindFirstFileA(pattern, &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      const char* n = data.cFileName;
+      if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
+      char full[1400];
+      std::snprintf(full, sizeof full, "%s\\%s", path, n);
+      // Read-only entries cannot be deleted as they are.
+      SetFileAttributesA(full, FILE_ATTRIBUTE_NORMAL);
+      std::int32_t err = 0;
+      bool directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      bool reparse = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+      if (directory && !reparse) err = RemoveTreeSys(full, depth + 1);
+      else if (directory) err = RemoveDirectoryA(full) ? 0 : LastError();
+      else err = DeleteFileA(full) ? 0 : LastError();
+      if (first == 0) first = err;
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+  }
+  if (!RemoveDirectoryA(path) && first == 0) first = LastError();
+  return first;
 }
 
 }  // namespace
@@ -766,6 +801,54 @@ void InstallSignalHandlers() {
   // A process started with Ctrl-C ignored (CREATE_NEW_PROCESS_GROUP) keeps
   // ignoring it: the system then calls no handler for it.
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+// Windows has no mode bits: the directory gets the access of the one that
+// holds it.
+std::int32_t MakePrivateDir(std::string_view dir, std::string_view prefix, Str255& path) {
+  path = Str255();
+  if (dir.size() >= 700 || prefix.size() >= 100) return kFilenameTooLong;
+  const char* separator = dir.empty() || IsSeparator(dir.back()) || dir.back() == ':' ? "" : "\\";
+  char name[1100];
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[7];
+    RandomSuffix(suffix);
+    int length = std::snprintf(name, sizeof name, "%.*s%s%.*s%s", static_cast<int>(dir.size()),
+                               dir.data(), separator, static_cast<int>(prefix.size()),
+                               prefix.data(), suffix);
+    if (length < 0 || static_cast<std::size_t>(length) > Str255::kCapacity) return kFilenameTooLong;
+    SysPath p(name);
+    if (CreateDirectoryA(p.text, nullptr)) {
+      path = name;
+      return 0;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return LastError();
+  }
+  return kFileExists;
+}
+
+std::int32_t RemoveTree(std::string_view path) {
+  SysPath p(path);
+  if (!p.ok) return kFilenameTooLong;
+  return RemoveTreeSys(p.text, 0);
+}
+
+std::int32_t ListEntries(std::string_view dir, EntryVisitor visit, void* context) {
+  if (dir.size() >= 700) return kFilenameTooLong;
+  char pattern[1024];
+  const char* separator = dir.empty() || IsSeparator(dir.back()) || dir.back() == ':' ? "" : "\\";
+  std::snprintf(pattern, sizeof pattern, "%.*s%s*", static_cast<int>(dir.size()), dir.data(),
+                separator);
+  std::size_t dirLength = 0;
+  char full[1400];
+  return ListDirectory(pattern, dirLength, [&](const WIN32_FIND_DATAA& data) {
+    const char* n = data.cFileName;
+    if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) return;
+    std::snprintf(full, sizeof full, "%.*s%s", static_cast<int>(dirLength), pattern, n);
+    FileInfo info;
+    if (StatPath(full, info, false) != 0) return;
+    visit(context, n, info);
+  });
 }
 
 bool SameFile(std::string_view a, std::string_view b) {

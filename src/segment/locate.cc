@@ -2,9 +2,17 @@
 // unpacking an archive first where the name asks for it.
 #include "segment/segment.h"
 
+#include <cstring>
+#include <utility>
+
 #include "io/io.h"
 
 namespace {
+
+[[noreturn]] void AnotherRunUses(std::string_view path) {
+  ConsoleLine({"! Another ListWard run is using ", path, " - exiting..."});
+  platform::Exit(platform::kSharingViolation);
+}
 
 Str255 CurrentDir() {
   Str255 dir;
@@ -25,13 +33,83 @@ bool IsPlainArchiveName(std::string_view name) {
   return true;
 }
 
-// Unpacks the last archive matching pattern in the inbound directory and
-// deletes it. name becomes the archive's name when there was one. False when
-// the segment is to be skipped; the archive is then kept unless only its
-// deletion failed.
+// What an unpack command left at the top of its private directory, in
+// name order, so that the console says it the same way every time.
+struct TUnpacked {
+  static constexpr std::size_t kMax = 256;
+  Str255 names[kMax];
+  platform::FileInfo infos[kMax];
+  bool tooLong[kMax];
+  std::size_t count = 0;
+  std::size_t more = 0;  // entries beyond kMax
+};
+
+void CollectEntry(void* context, std::string_view name, const platform::FileInfo& info) {
+  auto& list = *static_cast<TUnpacked*>(context);
+  if (list.count == TUnpacked::kMax) {
+    ++list.more;
+    return;
+  }
+  list.names[list.count] = name;
+  list.tooLong[list.count] = name.size() > Str255::kCapacity;
+  list.infos[list.count++] = info;
+}
+
+void SortUnpacked(TUnpacked& list) {
+  for (std::size_t i = 1; i < list.count; ++i) {
+    for (std::size_t j = i; j > 0; --j) {
+      char a[256], b[256];
+      std::string_view va = list.names[j - 1], vb = list.names[j];
+      std::memcpy(a, va.data(), va.size());
+      a[va.size()] = '\0';
+      std::memcpy(b, vb.data(), vb.size());
+      b[vb.size()] = '\0';
+      if (CompareFileNames(a, b) <= 0) break;
+      std::swap(list.names[j - 1], list.names[j]);
+      std::swap(list.infos[j - 1], list.infos[j]);
+      std::swap(list.tooLong[j - 1], list.tooLong[j]);
+    }
+  }
+}
+
+// Why an entry the command left is not taken; empty when it may be.
+std::string_view Refusal(const Str255& name, bool tooLong, const platform::FileInfo& info) {
+  if (info.link) return "symbolic link";
+  if (info.directory) return "directory";
+  if (!info.regular) return "not a regular file";
+  if (info.links > 1) return "hard link";
+  if (tooLong || !IsPlainArchiveName(name)) return "name refused";
+  return {};
+}
+
+bool IsOwnName(const TOwnFiles& own, const platform::FileInfo& dir, std::string_view name) {
+  for (std::size_t i = 0; i < own.nameCount; ++i)
+    if (platform::SameFile(own.dirs[i], dir) && EqualIgnoringCase(own.names[i], name)) return true;
+  return false;
+}
+
+// Why the entry name already in intoDir must not be replaced; empty when it
+// may be.
+std::string_view TargetRefusal(std::string_view target, const platform::FileInfo& archive,
+                               const TOwnFiles& own) {
+  platform::FileInfo info;
+  if (platform::StatPath(target, info, false) != 0) return {};
+  if (!info.regular) return "an entry of that name is not a regular file";
+  if (platform::SameFile(info, archive)) return "the archive's own name";
+  for (std::size_t i = 0; i < own.count; ++i)
+    if (platform::SameFile(info, own.files[i])) return "one of the run's own files";
+  return {};
+}
+
+// Unpacks the last archive matching pattern in the inbound directory, apart
+// from it, and deletes it. name becomes the archive's name when there was
+// one. False when the segment is to be skipped; the archive is then kept
+// unless only its deletion failed.
 bool UnpackArchive(std::string_view inbound, std::string_view uncompress,
                    const TOwnFiles& own, Str255& name) {
   Str255 home = CurrentDir();
+  // The run holds the lock of its working directory already.
+  const bool workingDir = inbound.empty() || platform::SameFile(".", inbound);
   Unchecked(platform::ChangeDir(inbound), "change to", inbound);
   Str255 archive;
   if (platform::FindLastFile(name, archive, {}, own.files, own.count) != 0) {
@@ -45,17 +123,28 @@ bool UnpackArchive(std::string_view inbound, std::string_view uncompress,
   // copy of the segment.
   if (!uncompress.empty() && IsPlainArchiveName(archive) &&
       platform::StatPath(archive, before, false) == 0) {
-    Str255 command = ReplacePlaceholder(uncompress, "%FILE%", archive);
-    std::int32_t status = 0;
-    // Never a program of the inbound directory by a bare name: an archive
-    // unpacked there before could have put one in.
-    unpacked = platform::RunCommand(platform::GetEnv("COMSPEC"), command, status,
-                                    /*searchCurrentDir=*/false) == 0 &&
-               status == 0;
-    // An archive holding a member of its own name is overwritten by the
-    // unpacking: what is there now is the segment, not the archive.
-    unpacked = unpacked && platform::StatPath(archive, after, false) == 0 &&
-               platform::Unchanged(before, after);
+    // Leftovers of killed runs go, and the new directory is locked, while
+    // no other run can look at the inbound directory's leftovers.
+    platform::FileHandle inboundLock = platform::kNoFile;
+    if (!workingDir && platform::LockDirectory(".", kLockWaitSeconds, inboundLock) != 0)
+      AnotherRunUses(inbound);
+    RemoveStaleUnpackDirs("");
+    Str255 privateDir;
+    platform::FileHandle held = platform::kNoFile;
+    std::int32_t made = MakeUnpackDir("", privateDir, held);
+    if (inboundLock != platform::kNoFile) platform::Close(inboundLock);
+    if (made == 0) {
+      Str255 seen("..");
+      seen += platform::DirSeparator();
+      seen += archive;
+      int taken = 0;
+      if (RunUnpackCommand(uncompress, seen, privateDir))
+        taken = TakeUnpackedFiles(privateDir, "", archive, own);
+      RemoveUnpackDir(privateDir, held);
+      // The archive goes only while it is still the file that was unpacked.
+      unpacked = taken > 0 && platform::StatPath(archive, after, false) == 0 &&
+                 platform::Unchanged(before, after);
+    }
   }
   bool go = false;
   if (!unpacked) {
@@ -77,15 +166,124 @@ bool UnpackArchive(std::string_view inbound, std::string_view uncompress,
 
 void FindOwnFiles(const TRunSettings& settings, TOwnFiles& own) {
   own.count = 0;
+  own.nameCount = 0;
   auto add = [&](std::string_view path) {
+    if (path.empty()) return;
     platform::FileInfo info;
-    if (!path.empty() && platform::StatPath(path, info) == 0 && info.regular)
-      own.files[own.count++] = info;
+    if (platform::StatPath(path, info) == 0 && info.regular) own.files[own.count++] = info;
+    std::string_view dir, base;
+    platform::SplitDirectory(path, dir, base);
+    if (platform::StatPath(dir.empty() ? std::string_view(".") : dir, info) == 0) {
+      own.dirs[own.nameCount] = info;
+      own.names[own.nameCount++] = base;
+    }
   };
   add(FoundName(settings.ControlFile));
   add(FoundName(settings.TabFile));
   add(FoundName(settings.CmtFile));
   for (int i = 0; i < settings.SegmentCount; ++i) add(settings.Segments[i].ReportFile);
+}
+
+namespace {
+
+struct TStaleScan {
+  Str255 names[16];
+  std::size_t count = 0;
+};
+
+void CollectStale(void* context, std::string_view name, const platform::FileInfo& info) {
+  auto& scan = *static_cast<TStaleScan*>(context);
+  if (info.directory && !info.link && name.substr(0, kUnpackDirPrefix.size()) == kUnpackDirPrefix &&
+      scan.count < 16)
+    scan.names[scan.count++] = name;
+}
+
+}  // namespace
+
+void RemoveStaleUnpackDirs(std::string_view dir) {
+  static TStaleScan scan;
+  scan.count = 0;
+  if (platform::ListEntries(dir, CollectStale, &scan) != 0) return;
+  for (std::size_t i = 0; i < scan.count; ++i) {
+    Str255 path = AddBackslash(dir);
+    path += scan.names[i];
+    platform::FileHandle held;
+    // A run that still unpacks there holds its lock.
+    if (platform::LockDirectory(path, 0, held) != 0) continue;
+    platform::RemoveTree(path);
+    platform::Close(held);
+  }
+}
+
+std::int32_t MakeUnpackDir(std::string_view dir, Str255& path, platform::FileHandle& held) {
+  held = platform::kNoFile;
+  std::int32_t err = platform::MakePrivateDir(dir, kUnpackDirPrefix, path);
+  if (err != 0) return err;
+  err = platform::LockDirectory(path, 0, held);
+  if (err != 0) platform::RemoveTree(path);
+  return err;
+}
+
+bool RunUnpackCommand(std::string_view uncompress, std::string_view archive,
+                      std::string_view privateDir) {
+  Str255 home = CurrentDir();
+  if (platform::ChangeDir(privateDir) != 0) return false;
+  Str255 command = ReplacePlaceholder(uncompress, "%FILE%", archive);
+  std::int32_t status = 0;
+  // Never a program of the inbound directory by a bare name: an archive
+  // unpacked there before could have put one in.
+  bool ran = platform::RunCommand(platform::GetEnv("COMSPEC"), command, status,
+                                  /*searchCurrentDir=*/false) == 0 &&
+             status == 0;
+  Unchecked(platform::ChangeDir(home), "change to", home);
+  return ran;
+}
+
+int TakeUnpackedFiles(std::string_view privateDir, std::string_view intoDir,
+                      std::string_view archive, const TOwnFiles& own) {
+  static TUnpacked list;
+  list.count = 0;
+  list.more = 0;
+  if (platform::ListEntries(privateDir, CollectEntry, &list) != 0) return 0;
+  SortUnpacked(list);
+  platform::FileInfo into, archiveInfo;
+  if (platform::StatPath(intoDir.empty() ? std::string_view(".") : intoDir, into) != 0) return 0;
+  Str255 archivePath = AddBackslash(intoDir);
+  archivePath += archive;
+  platform::StatPath(archivePath, archiveInfo, false);
+  int taken = 0;
+  for (std::size_t i = 0; i < list.count; ++i) {
+    const Str255& name = list.names[i];
+    std::string_view reason = Refusal(name, list.tooLong[i], list.infos[i]);
+    if (reason.empty() && IsOwnName(own, into, name)) reason = "one of the run's own files";
+    Str255 target = AddBackslash(intoDir);
+    target += name;
+    if (reason.empty()) reason = TargetRefusal(target, archiveInfo, own);
+    Str255 error;
+    if (reason.empty()) {
+      Str255 from = AddBackslash(privateDir);
+      from += name;
+      std::int32_t err = platform::Rename(from, target);
+      if (err == 0) {
+        ++taken;
+        continue;
+      }
+      error = "error ";
+      error += IntToStr(err);
+      reason = error;
+    }
+    ConsoleLine({"! ", name, " from ", archive, " not taken - ", reason});
+  }
+  if (list.more > 0)
+    ConsoleLine({"! ", IntToStr(static_cast<std::int32_t>(list.more)), " more from ", archive,
+                 " not taken - too many files"});
+  return taken;
+}
+
+void RemoveUnpackDir(std::string_view privateDir, platform::FileHandle held) {
+  std::int32_t err = platform::RemoveTree(privateDir);
+  if (err != 0) ConsoleLine({"! Unable to remove ", privateDir, " - error ", IntToStr(err)});
+  if (held != platform::kNoFile) platform::Close(held);
 }
 
 Str255 AddBackslash(std::string_view path) {

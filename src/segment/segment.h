@@ -39,8 +39,13 @@ Str255 AddBackslash(std::string_view path);
 struct TOwnFiles {
   platform::FileInfo files[kMaxSegments + 3];
   std::size_t count = 0;
+  // Every one of them, existing or not, as the directory that holds it and
+  // its name there: an unpacked file of such a name is never taken.
+  platform::FileInfo dirs[kMaxSegments + 3];
+  Str255 names[kMaxSegments + 3];
+  std::size_t nameCount = 0;
 };
-// Fills own with those of the files that exist now.
+// Fills own with those of the files that exist now, and the places of all.
 void FindOwnFiles(const TRunSettings& settings, TOwnFiles& own);
 
 // The path of the segment to process for the entry's file name in the
@@ -52,6 +57,35 @@ void FindOwnFiles(const TRunSettings& settings, TOwnFiles& own);
 // without regard to letter case.
 Str255 LocateSegmentFile(std::string_view inbound, std::string_view segmentFile,
                          std::string_view uncompress, const TOwnFiles& own, bool& reported);
+
+// ---- Unpacking apart ---------------------------------------------------------
+// An unpack command runs in a private directory of its own, so that what an
+// archive holds (links to any file, files named like the run's own, whole
+// directories) can be looked at before anything of it is taken.
+
+// The prefix of private directories; hidden, so no pattern takes one.
+inline constexpr std::string_view kUnpackDirPrefix = ".lw-unpack-";
+
+// Removes the private directories that killed runs left in dir (empty: the
+// current one); one that a live run holds is left alone.
+void RemoveStaleUnpackDirs(std::string_view dir);
+// Makes a new private directory in dir (empty: the current one) and locks
+// it for as long as held stays open; 0 or the error number.
+std::int32_t MakeUnpackDir(std::string_view dir, Str255& path, platform::FileHandle& held);
+// Runs uncompress in directory privateDir, "%FILE%" standing for archive,
+// the archive's path as seen from there. True when the command ran and
+// ended with status 0.
+bool RunUnpackCommand(std::string_view uncompress, std::string_view archive,
+                      std::string_view privateDir);
+// Moves the regular files with a single link that the command left at the
+// top of privateDir into intoDir (empty: the current directory), each under
+// its name there, replacing only a regular file that is none of own and not
+// the archive (a bare name in intoDir). Every other entry gets "! <name>
+// from <archive> not taken - <reason>". Returns how many were taken.
+int TakeUnpackedFiles(std::string_view privateDir, std::string_view intoDir,
+                      std::string_view archive, const TOwnFiles& own);
+// Removes privateDir with all it holds and lets go of its lock.
+void RemoveUnpackDir(std::string_view privateDir, platform::FileHandle held);
 
 // command with the first occurrence of placeholder, found without regard to
 // a-z case, replaced by value; the rest keeps its letter case. Cut to 255.

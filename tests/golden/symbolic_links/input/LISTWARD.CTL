@@ -1,7 +1,8 @@
 ; A literal name that is a symbolic link: the segment is rewritten where the
 ; link points, and the link stays a link. A pattern never takes a link: not
-; the newer NET200.900 planted in the inbound directory, nor NET300.300 that
-; the archive unpacks; both point at a file outside, which stays unread.
+; the newer NET200.900 planted in the inbound directory; both it and
+; NET300.300, which the archive holds and which is never taken from it
+; (the archive is kept), point at a file outside, which stays unread.
 ZONE 9
 NET 999
 INBOUND in

@@ -1,9 +1,9 @@
 ; The template quotes the placeholder itself. A plain archive name is
 ; unpacked through it; names that could break out of the quotes, or be
 ; read as an option, are kept and never reach a command (the marker file
-; "pwned" never appears). NET400.A01 holds a member of its own name: the
-; unpacking replaces the archive, so it is not deleted and the segment is
-; skipped.
+; "pwned" never appears). NET400.A01 holds a member of its own name: that
+; member is not taken, so nothing is, the archive is kept as it was and the
+; segment skipped.
 ZONE 9
 NET 999
 INBOUND in
