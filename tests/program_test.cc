@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -263,3 +264,109 @@ TEST_F(ProgramTest, UnusableInboundEndsTheRunFirst) {
   if (Exists("locked")) std::filesystem::permissions("locked", std::filesystem::perms::owner_all);
 #endif
 }
+
+#ifndef _WIN32
+namespace {
+
+// Every entry below dir: path, type, permission bits, size, modification
+// time to the nanosecond and content. The directory tmp, where TMPDIR points
+// and private directories come and go, shows with its entries only.
+std::string Snapshot(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> lines;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
+    fs::file_status st = e.symlink_status();
+    if (fs::relative(e.path(), dir) == "tmp") continue;
+    std::string line = fs::relative(e.path(), dir).string() + " type " +
+                       std::to_string(static_cast<int>(st.type())) + " mode " +
+                       std::to_string(static_cast<int>(st.permissions())) + " time " +
+                       std::to_string(fs::last_write_time(e.path()).time_since_epoch().count());
+    if (st.type() == fs::file_type::regular) {
+      std::ifstream in(e.path(), std::ios::binary);
+      line += " content " + std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+// TMPDIR for the programs a test starts, put back at the end.
+class TmpDirSet {
+ public:
+  explicit TmpDirSet(const std::filesystem::path& dir) {
+    const char* old = std::getenv("TMPDIR");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv("TMPDIR", dir.c_str(), 1);
+  }
+  ~TmpDirSet() {
+    if (had_) setenv("TMPDIR", old_.c_str(), 1);
+    else unsetenv("TMPDIR");
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+}  // namespace
+
+// A dry run changes nothing anywhere: every file and directory keeps its
+// content, mode and time, the private directory of the unpacking is gone,
+// no command but the unpacking runs; its exit code is the real run's.
+TEST_F(ProgramTest, DryRunChangesNothing) {
+  Write("LISTWARD.TAB", "BAUDRATE 300 9600\r\nFLAGS CM\r\n");
+  Write("LISTWARD.CMT", "comment\r\n");
+  Write("NET100.RPT", "last week\r\n");
+  Write("NLSEGtmp.$$$", "older version\r\n");
+  Write("in/NET100.100", "Host,100,Host_100,Town,Sys_Op,46-8-555-0100,9600,CM,XX\r\n");
+  Write("in/NET200.200", ",1,Node_1,Town,Sys_Op,46-8-555-0101,9600,CM\r\n");
+  Write("stage/NET300.118", ",1,Node_1,Town,Sys_Op,46-8-555-0101,9600,CM,CM\r\n");
+  Write("tmp/.keep", "");
+  ASSERT_EQ(0, std::system("tar -cf in/NET300.A18 -C stage NET300.118 && rm -r stage"));
+  Write("LISTWARD.CTL",
+        "ZONE 9\r\nINBOUND in\r\nUNCOMPRESS tar -xmf %FILE%\r\n"
+        "NOTIFY touch ../notified\r\nNOERR touch ../clean\r\n"
+        "NOTIFYPATH in\r\nEXECUTE touch executed\r\n"
+        "FILE NET100.100 9:100/0\r\nFILE NET200.* 9:200/0\r\nFILE NET300.A* 9:300/0\r\n");
+  std::filesystem::permissions("in/NET200.200", std::filesystem::perms::owner_read);
+  TmpDirSet tmp(Dir() / "tmp");
+  for (const char* notouch : {"", "NOTOUCH\r\n"}) {
+    SCOPED_TRACE(notouch);
+    std::string ctl = Read("LISTWARD.CTL");
+    if (*notouch) Write("LISTWARD.CTL", ctl + notouch);
+    const std::string before = Snapshot(Dir());
+    Result dry = Run("--dry-run", " 2>&1");
+    EXPECT_EQ(before, Snapshot(Dir()));
+    EXPECT_EQ(0, dry.code) << dry.out;
+    for (const char* line : {"# Dry run: in/NET100.100 would be rewritten with header ",
+                             "# Dry run: would run touch ../notified\n",
+                             "# Dry run: would run touch ../clean\n",
+                             "# Dry run: would run touch executed\n",
+                             "# Processing file in/NET300.118\n"}) {
+      bool rewrite = std::string(line).find("rewritten") != std::string::npos;
+      EXPECT_EQ(!(rewrite && *notouch), dry.out.find(line) != std::string::npos) << line;
+    }
+    EXPECT_EQ(std::string::npos, dry.out.find("Unable")) << dry.out;
+    if (*notouch) Write("LISTWARD.CTL", ctl);
+  }
+}
+
+// A dry run that is ended while it unpacks leaves no private directory.
+TEST_F(ProgramTest, DryRunEndedBySignalLeavesNothing) {
+  Write("LISTWARD.TAB", "");
+  Write("tmp/.keep", "");
+  Write("in/NET300.A18", "archive");
+  Write("LISTWARD.CTL",
+        "INBOUND in\r\nUNCOMPRESS mkdir -p sub/deeper && touch sub/deeper/x && kill -TERM $PPID && sleep 1\r\n"
+        "FILE NET300.A* 9:300/0\r\n");
+  TmpDirSet tmp(Dir() / "tmp");
+  const std::string before = Snapshot(Dir());
+  Result r = Run("-n", " 2>&1");
+  EXPECT_EQ(143, r.code) << r.out;
+  EXPECT_EQ(before, Snapshot(Dir()));
+}
+#endif

@@ -214,6 +214,14 @@ std::int32_t RemoveTree(std::string_view path);
 // reading the directory.
 using EntryVisitor = void (*)(void* context, std::string_view name, const FileInfo& info);
 std::int32_t ListEntries(std::string_view dir, EntryVisitor visit, void* context);
+// Where temporary directories go: TMPDIR (/tmp when it is not set) on
+// POSIX, the system's temporary directory on Windows.
+Str255 TempDirectory();
+// Remembers one private directory (made absolute now) that Exit, SIGTERM
+// and SIGINT remove with all it holds, as they remove temporary files,
+// until ForgetPrivateDir.
+void RememberPrivateDir(std::string_view path);
+void ForgetPrivateDir();
 
 // True when both paths name one existing file (through any links or other
 // spellings of the path).

@@ -298,10 +298,18 @@ void ForgetTempLocked(std::string_view path) {
   --g_tempCount;
 }
 
+std::int32_t RemoveTreeSys(const char* path, int depth);
+
+// The private directory of a dry run, removed like the temporary files.
+char g_privateDir[1100];
+bool g_privateDirSet = false;
+
 void RemoveAllTempsLocked() {
   for (TempEntry& e : g_temps) {
     if (e.used) DeleteFileA(e.absolute);
   }
+  if (g_privateDirSet) RemoveTreeSys(g_privateDir, 0);
+  g_privateDirSet = false;
 }
 
 // Ctrl-C and Ctrl-Break and closing the console window stand in for SIGINT
@@ -316,7 +324,7 @@ void RemoveAllTempsLocked() {
 // _exit on POSIX, TerminateProcess ends the process without it.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   TempsLocked locked;
-  if (g_tempCount == 0) return FALSE;
+  if (g_tempCount == 0 && !g_privateDirSet) return FALSE;
   RemoveAllTempsLocked();
   UINT code = event == CTRL_C_EVENT ? 130 : 143;
   TerminateProcess(GetCurrentProcess(), code);
@@ -825,6 +833,26 @@ std::int32_t MakePrivateDir(std::string_view dir, std::string_view prefix, Str25
     if (GetLastError() != ERROR_ALREADY_EXISTS) return LastError();
   }
   return kFileExists;
+}
+
+Str255 TempDirectory() {
+  char dir[MAX_PATH + 1];
+  DWORD n = GetTempPathA(sizeof dir, dir);
+  if (n == 0 || n > Str255::kCapacity) return Str255(".");
+  ToOem(dir);
+  return Str255(dir);
+}
+
+void RememberPrivateDir(std::string_view path) {
+  SysPath p(path);
+  TempsLocked locked;
+  g_privateDirSet = p.ok && GetFullPathNameA(p.text, sizeof g_privateDir, g_privateDir,
+                                               nullptr) - 1 < sizeof g_privateDir - 1;
+}
+
+void ForgetPrivateDir() {
+  TempsLocked locked;
+  g_privateDirSet = false;
 }
 
 std::int32_t RemoveTree(std::string_view path) {

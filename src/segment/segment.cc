@@ -313,24 +313,19 @@ void NoFileFound(const TRunSettings& settings, const TSegmentEntry& entry) {
 
 }  // namespace
 
-bool ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
-                    const TCheckTables& tables, std::string_view savedDir,
-                    TErrorCounters& totals) {
-  static TOwnFiles own;
-  FindOwnFiles(settings, own);
-  bool reported = false;
-  Str255 path = LocateSegmentFile(settings.Inbound, entry.SegmentFile, settings.Uncompress, own,
-                                  reported);
-  if (path.Empty()) {
-    if (!reported) NoFileFound(settings, entry);
-    return false;
-  }
+namespace {
+
+// Everything after locating: path names the segment in messages and in
+// every change; readPath is the file read, another in a dry run's private
+// directory.
+bool CheckSegment(const TRunSettings& settings, const TSegmentEntry& entry,
+                  const TCheckTables& tables, std::string_view savedDir, TErrorCounters& totals,
+                  const Str255& path, const Str255& readPath) {
   // A dry run reads what a real run would and writes nothing: the segment
   // is checked as a real run would check it, CRC and damage included.
   const bool dry = settings.DryRun;
   const bool rewrite = settings.Touch;
   const bool touch = rewrite && !dry;
-  const Str255 readPath = path;
   const Str255 reportFile = entry.ReportFile;
   Str18 date;
   Str3 dayNumber;
@@ -419,6 +414,35 @@ bool ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
   AddCounts(totals, state.Counts);
   RunNotification(settings, state.Counts, entry.Node, reportFile, savedDir);
   return true;
+}
+
+}  // namespace
+
+bool ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
+                    const TCheckTables& tables, std::string_view savedDir,
+                    TErrorCounters& totals) {
+  static TOwnFiles own;
+  FindOwnFiles(settings, own);
+  bool reported = false;
+  Str255 readPath, privateDir;
+  Str255 path = settings.DryRun
+                    ? LocateSegmentApart(settings.Inbound, entry.SegmentFile, settings.Uncompress,
+                                         own, reported, readPath, privateDir)
+                    : LocateSegmentFile(settings.Inbound, entry.SegmentFile, settings.Uncompress,
+                                        own, reported);
+  if (!settings.DryRun) readPath = path;
+  bool done = false;
+  if (path.Empty()) {
+    if (!reported) NoFileFound(settings, entry);
+  } else {
+    done = CheckSegment(settings, entry, tables, savedDir, totals, path, readPath);
+  }
+  if (!privateDir.Empty()) {
+    std::int32_t err = platform::RemoveTree(privateDir);
+    if (err != 0) ConsoleLine({"! Unable to remove ", privateDir, " - error ", IntToStr(err)});
+    platform::ForgetPrivateDir();
+  }
+  return done;
 }
 
 void ReportOldTempFile() {

@@ -57,6 +57,15 @@ void FindOwnFiles(const TRunSettings& settings, TOwnFiles& own);
 // without regard to letter case.
 Str255 LocateSegmentFile(std::string_view inbound, std::string_view segmentFile,
                          std::string_view uncompress, const TOwnFiles& own, bool& reported);
+// The same for a dry run, which changes nothing in the inbound directory: an
+// archive is copied into a new private directory under the temporary
+// directory (privateDir, remembered for removal on a signal; empty when
+// none was made) and unpacked there. The result is the path a real run
+// would use, for messages; readPath is the file to read, in privateDir when
+// it came from the archive. The caller removes privateDir.
+Str255 LocateSegmentApart(std::string_view inbound, std::string_view segmentFile,
+                          std::string_view uncompress, const TOwnFiles& own, bool& reported,
+                          Str255& readPath, Str255& privateDir);
 
 // ---- Unpacking apart ---------------------------------------------------------
 // An unpack command runs in a private directory of its own, so that what an
