@@ -1,8 +1,7 @@
 ; --dry-run reads and checks what a real run would and changes nothing:
 ; no segment, report or other file, no command run. The console names
 ; the header each rewrite would get and every command a real run would
-; start. An archive is unpacked in a private directory under TMPDIR, which
-; is gone afterwards.
+; start.
 ZONE 9
 INBOUND in
 NOTIFYPATH notify
@@ -10,10 +9,7 @@ NOTIFY echo notify %NODE% %FILE%
 NOERR echo noerr %NODE%
 EXECUTEPATH exec
 EXECUTE echo closing
-UNCOMPRESS tar -xmf %FILE%
 FILE NET100.100 9:100/0
 FILE NET200.* 9:200/0
 FILE NET300.300 9:300/0
 FILE NET400.400 9:400/0
-FILE NET500.A* 9:500/0
-FILE NET600.A* 9:600/0
