@@ -43,11 +43,12 @@ int main() {
   std::string here = HostPath(buffer);
   std::string root = HostPath(log.substr(0, log.find_last_of("/\\")));
   if (here.compare(0, root.size(), root) == 0) here.erase(0, root.size());
-  // A private unpack directory has a random name: the log shows it masked.
-  const std::string kUnpack = ".lw-unpack-";
-  std::size_t at = here.find(kUnpack);
-  if (at != std::string::npos && here.size() >= at + kUnpack.size() + 6)
-    here.replace(at + kUnpack.size(), 6, "XXXXXX");
+  // Private directories have random names: the log shows them masked.
+  for (const std::string prefix : {".lw-unpack-", "listward-dry-run-"}) {
+    std::size_t at = here.find(prefix);
+    if (at != std::string::npos && here.size() >= at + prefix.size() + 6)
+      here.replace(at + prefix.size(), 6, "XXXXXX");
+  }
   if (FILE* out = std::fopen(log.c_str(), "ab")) {
     std::fprintf(out, ".%s: [%s] [%s]\n", here.c_str(), flag.c_str(), command.c_str());
     std::fclose(out);

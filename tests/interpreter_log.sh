@@ -3,8 +3,9 @@
 # directory it was started in (relative to the folder of $COMMAND_LOG) and
 # its arguments, each in brackets, to $COMMAND_LOG, then runs the command.
 root=$(dirname "$COMMAND_LOG")
-# A private unpack directory has a random name: the log shows it masked.
-here=$(pwd | sed 's/\.lw-unpack-[A-Za-z0-9]\{6\}/.lw-unpack-XXXXXX/g')
+# Private directories have random names: the log shows them masked.
+here=$(pwd | sed -e 's/\.lw-unpack-[A-Za-z0-9]\{6\}/.lw-unpack-XXXXXX/g' \
+                 -e 's/listward-dry-run-[A-Za-z0-9]\{6\}/listward-dry-run-XXXXXX/g')
 {
   printf '.%s:' "${here#"$root"}"
   printf ' [%s]' "$@"

@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #endif
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -83,11 +85,24 @@ class ProgramTest : public TempDirTest {
 };
 
 TEST_F(ProgramTest, HelpRequestOpensNoFile) {
-  for (const char* arg : {"/?", "-?", "'x?'", "/?extra", "--help", "-h", "'-h' extra"}) {
+  for (const char* arg : {"/?", "-?", "'x?'", "/?extra", "-n /?"}) {
     SCOPED_TRACE(arg);
     Result r = Run(arg);
     EXPECT_EQ(std::string(kBanner) + kHelp, r.out);
     EXPECT_EQ(0, r.code);
+  }
+  // The usage of any Linux tool: no banner, every option, the manual.
+  for (const char* arg : {"--help", "-h", "'-h' extra", "zone9.ctl --help", "--bad"}) {
+    SCOPED_TRACE(arg);
+    Result r = Run(arg, " 2>/dev/null");
+    if (std::string(arg) == "--bad") {
+      EXPECT_EQ("", r.out);
+      continue;
+    }
+    EXPECT_EQ(0, r.code);
+    EXPECT_EQ(0u, r.out.find("Usage: listward [OPTION]... [CONTROL-FILE]\n"));
+    for (const char* part : {"--dry-run", "--help", "--version", "LISTWARD.CTL", "man listward"})
+      EXPECT_NE(std::string::npos, r.out.find(part)) << part;
   }
 }
 
@@ -99,14 +114,43 @@ TEST_F(ProgramTest, VersionRequestPrintsOneLine) {
   EXPECT_EQ(0, r.code);
 }
 
-// Only the exact long forms are requests; anything else names a control file.
-TEST_F(ProgramTest, NearMissesOfTheRequestsNameAControlFile) {
-  for (const char* arg : {"--HELP", "-H", "--version=1", "-v"}) {
-    SCOPED_TRACE(arg);
-    Result r = Run(arg);
-    EXPECT_EQ(std::string(kBanner) + "! Unable to open " + arg + " - exiting...\n", r.out);
-    EXPECT_EQ(1, r.code);
+// Only the exact forms are options; any other word with "-" in front is an
+// unknown option, on standard error, before anything is read.
+TEST_F(ProgramTest, UnknownOptionsAndExtraArguments) {
+  Write("LISTWARD.TAB", "");
+  Write("-x", "");
+  Write("zone9.ctl", "");
+  struct Case { const char* args; const char* err; };
+  const Case kCases[] = {
+      {"--bogus", "listward: unknown option '--bogus'\n"},
+      {"--HELP", "listward: unknown option '--HELP'\n"},
+      {"-H", "listward: unknown option '-H'\n"},
+      {"--version=1", "listward: unknown option '--version=1'\n"},
+      {"-v", "listward: unknown option '-v'\n"},
+      {"-", "listward: unknown option '-'\n"},
+      {"-x", "listward: unknown option '-x'\n"},
+      {"zone9.ctl --dry", "listward: unknown option '--dry'\n"},
+      {"zone9.ctl other.ctl", "listward: extra argument 'other.ctl'\n"},
+      {"-- -x zone9.ctl", "listward: extra argument 'zone9.ctl'\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    Result out = Run(c.args, " 2>/dev/null");
+    EXPECT_EQ("", out.out);
+    EXPECT_EQ(1, out.code);
+    Result err = Run(c.args, " 2>&1 >/dev/null");
+    EXPECT_EQ(std::string(c.err) + "Try 'listward --help'.\n", err.out);
   }
+  // "--" ends the options: a control file may begin with "-", and options
+  // may stand on either side of the file.
+  for (const char* args : {"-- -x", "-n -- -x", "zone9.ctl -n", "--dry-run zone9.ctl"}) {
+    SCOPED_TRACE(args);
+    Result r = Run(args);
+    EXPECT_EQ(std::string(kBanner) + kZeroReport, r.out);
+    EXPECT_EQ(0, r.code);
+  }
+  Result r = Run("-- --");
+  EXPECT_EQ(std::string(kBanner) + "! Unable to open -- - exiting...\n", r.out);
 }
 
 TEST_F(ProgramTest, ConfigurationFilesThatCannotBeRead) {
@@ -173,7 +217,156 @@ TEST_F(ProgramTest, BadBytesInConfigurationFilesAreReadWithoutHarm) {
     Write("LISTWARD.CTL", bytes);
     Write("LISTWARD.TAB", bytes);
     Result r = Run("");
-    EXPECT_EQ(0, r.code) << r.out;
-    EXPECT_NE(std::string::npos, r.out.find("* Total entries with tail commas: 0\n"));
+    // A complete run, or one stopped on the mistakes it found.
+    if (r.code == 0)
+      EXPECT_NE(std::string::npos, r.out.find("* Total entries with tail commas: 0\n"));
+    else
+      EXPECT_EQ(r.out.size() - 62,
+                r.out.find("! Configuration mistakes found - nothing changed - exiting...\n"))
+          << r.out;
+    EXPECT_TRUE(r.code == 0 || r.code == 1) << r.out;
   }
 }
+
+// An inbound directory that cannot be used is found before the first
+// segment, whatever the run would do: its error number is the exit code and
+// no archive of the run is touched.
+TEST_F(ProgramTest, UnusableInboundEndsTheRunFirst) {
+  Write("LISTWARD.TAB", "");
+  Write("afile", "");
+  Write("in/NET999.A18", "an archive");
+  struct Case { const char* inbound; int code; };
+  std::vector<Case> cases = {{"missing", 3}, {"afile", 3}, {"in/NET999.A18", 3}};
+#ifndef _WIN32
+  // Permissions do not hold for root.
+  if (geteuid() != 0) {
+    Write("locked/keep", "");
+    std::filesystem::permissions("locked", std::filesystem::perms::none);
+    cases.push_back({"locked", 5});
+  }
+#endif
+  for (const Case& c : cases) {
+    for (const char* mode : {"", "NOTOUCH\r\n"}) {
+      for (const char* option : {"", "--dry-run"}) {
+        SCOPED_TRACE(std::string(c.inbound) + " " + mode + option);
+        Write("LISTWARD.CTL", std::string(mode) + "INBOUND " + c.inbound +
+                                  "\r\nUNCOMPRESS tar -xf %FILE%\r\nFILE NET999.A* 9:999/0\r\n");
+        Result r = Run(option);
+        EXPECT_EQ(std::string(kBanner) + "! Unable to use inbound directory " + c.inbound +
+                      " - error " + std::to_string(c.code) + " - exiting...\n",
+                  r.out);
+        EXPECT_EQ(c.code, r.code);
+        EXPECT_EQ("an archive", Read("in/NET999.A18"));
+      }
+    }
+  }
+#ifndef _WIN32
+  if (Exists("locked")) std::filesystem::permissions("locked", std::filesystem::perms::owner_all);
+#endif
+}
+
+#ifndef _WIN32
+namespace {
+
+// Every entry below dir: path, type, permission bits, size, modification
+// time to the nanosecond and content. The directory tmp, where TMPDIR points
+// and private directories come and go, shows with its entries only.
+std::string Snapshot(const std::filesystem::path& dir) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> lines;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir)) {
+    fs::file_status st = e.symlink_status();
+    if (fs::relative(e.path(), dir) == "tmp") continue;
+    std::string line = fs::relative(e.path(), dir).string() + " type " +
+                       std::to_string(static_cast<int>(st.type())) + " mode " +
+                       std::to_string(static_cast<int>(st.permissions())) + " time " +
+                       std::to_string(fs::last_write_time(e.path()).time_since_epoch().count());
+    if (st.type() == fs::file_type::regular) {
+      std::ifstream in(e.path(), std::ios::binary);
+      line += " content " + std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    lines.push_back(line);
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+// TMPDIR for the programs a test starts, put back at the end.
+class TmpDirSet {
+ public:
+  explicit TmpDirSet(const std::filesystem::path& dir) {
+    const char* old = std::getenv("TMPDIR");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv("TMPDIR", dir.c_str(), 1);
+  }
+  ~TmpDirSet() {
+    if (had_) setenv("TMPDIR", old_.c_str(), 1);
+    else unsetenv("TMPDIR");
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+}  // namespace
+
+// A dry run changes nothing anywhere: every file and directory keeps its
+// content, mode and time, the private directory of the unpacking is gone,
+// no command but the unpacking runs; its exit code is the real run's.
+TEST_F(ProgramTest, DryRunChangesNothing) {
+  Write("LISTWARD.TAB", "BAUDRATE 300 9600\r\nFLAGS CM\r\n");
+  Write("LISTWARD.CMT", "comment\r\n");
+  Write("NET100.RPT", "last week\r\n");
+  Write("NLSEGtmp.$$$", "older version\r\n");
+  Write("in/NET100.100", "Host,100,Host_100,Town,Sys_Op,46-8-555-0100,9600,CM,XX\r\n");
+  Write("in/NET200.200", ",1,Node_1,Town,Sys_Op,46-8-555-0101,9600,CM\r\n");
+  Write("stage/NET300.118", ",1,Node_1,Town,Sys_Op,46-8-555-0101,9600,CM,CM\r\n");
+  Write("tmp/.keep", "");
+  ASSERT_EQ(0, std::system("tar -cf in/NET300.A18 -C stage NET300.118 && rm -r stage"));
+  Write("LISTWARD.CTL",
+        "ZONE 9\r\nINBOUND in\r\nUNCOMPRESS tar -xmf %FILE%\r\n"
+        "NOTIFY touch ../notified\r\nNOERR touch ../clean\r\n"
+        "NOTIFYPATH in\r\nEXECUTE touch executed\r\n"
+        "FILE NET100.100 9:100/0\r\nFILE NET200.* 9:200/0\r\nFILE NET300.A* 9:300/0\r\n");
+  std::filesystem::permissions("in/NET200.200", std::filesystem::perms::owner_read);
+  TmpDirSet tmp(Dir() / "tmp");
+  for (const char* notouch : {"", "NOTOUCH\r\n"}) {
+    SCOPED_TRACE(notouch);
+    std::string ctl = Read("LISTWARD.CTL");
+    if (*notouch) Write("LISTWARD.CTL", ctl + notouch);
+    const std::string before = Snapshot(Dir());
+    Result dry = Run("--dry-run", " 2>&1");
+    EXPECT_EQ(before, Snapshot(Dir()));
+    EXPECT_EQ(0, dry.code) << dry.out;
+    for (const char* line : {"# Dry run: in/NET100.100 would be rewritten with header ",
+                             "# Dry run: would run touch ../notified\n",
+                             "# Dry run: would run touch ../clean\n",
+                             "# Dry run: would run touch executed\n",
+                             "# Processing file in/NET300.118\n"}) {
+      bool rewrite = std::string(line).find("rewritten") != std::string::npos;
+      EXPECT_EQ(!(rewrite && *notouch), dry.out.find(line) != std::string::npos) << line;
+    }
+    EXPECT_EQ(std::string::npos, dry.out.find("Unable")) << dry.out;
+    if (*notouch) Write("LISTWARD.CTL", ctl);
+  }
+}
+
+// A dry run that is ended while it unpacks leaves no private directory.
+TEST_F(ProgramTest, DryRunEndedBySignalLeavesNothing) {
+  Write("LISTWARD.TAB", "");
+  Write("tmp/.keep", "");
+  Write("in/NET300.A18", "archive");
+  Write("LISTWARD.CTL",
+        "INBOUND in\r\nUNCOMPRESS mkdir -p sub/deeper && touch sub/deeper/x && kill -TERM $PPID && sleep 1\r\n"
+        "FILE NET300.A* 9:300/0\r\n");
+  TmpDirSet tmp(Dir() / "tmp");
+  const std::string before = Snapshot(Dir());
+  Result r = Run("-n", " 2>&1");
+  EXPECT_EQ(143, r.code) << r.out;
+  EXPECT_EQ(before, Snapshot(Dir()));
+}
+#endif

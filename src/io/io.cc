@@ -1,6 +1,7 @@
 // The file-result convention, text files and console output.
 #include "io/io.h"
 
+#include <algorithm>
 #include <cstring>
 
 std::int32_t LastIoResult = 0;
@@ -264,15 +265,53 @@ void MustClose(TextFile& file) {
   Unchecked(CloseText(file), "close", name);
 }
 
-void UnknownKeyword(std::string_view keyword, const TLinePlace& at) {
-  ConsoleLine({"! Unknown keyword ", keyword, " in ", at.File, ", line ", IntToStr(at.Line),
-               " ignored"});
+bool ConfigMistakes = false;
+
+int EditDistance(std::string_view a, std::string_view b) {
+  // One row of the table at a time; keywords and lines hold at most 255.
+  int row[256];
+  if (a.size() > 255 || b.size() > 255) return 256;
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = static_cast<int>(j);
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    int diagonal = row[0];
+    row[0] = static_cast<int>(i);
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      int above = row[j];
+      int change = diagonal + (UpChar(a[i - 1]) == UpChar(b[j - 1]) ? 0 : 1);
+      row[j] = std::min({change, above + 1, row[j - 1] + 1});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+void UnknownKeyword(std::string_view keyword, const TLinePlace& at,
+                    std::initializer_list<std::string_view> known) {
+  std::string_view nearest;
+  int best = 3;
+  for (std::string_view candidate : known) {
+    int distance = EditDistance(keyword, candidate);
+    if (distance < best) {
+      best = distance;
+      nearest = candidate;
+    }
+  }
+  Str11 line = IntToStr(at.Line);
+  if (nearest.empty()) {
+    ConsoleLine({"! Unknown keyword ", keyword, " in ", at.File, ", line ", line, " ignored"});
+    return;
+  }
+  ConsoleLine({"! Unknown keyword ", keyword, " in ", at.File, ", line ", line,
+               " - did you mean ", nearest, "?"});
+  ConfigMistakes = true;
 }
 
 std::int32_t ConfigNumber(std::string_view word, const TLinePlace& at) {
   std::int32_t value;
-  if (!TryStrToInt(word, value))
+  if (!TryStrToInt(word, value)) {
     ConsoleLine({"! Invalid number ", word, " in ", at.File, ", line ", IntToStr(at.Line)});
+    ConfigMistakes = true;
+  }
   return value;
 }
 

@@ -122,10 +122,23 @@ struct TLinePlace {
   std::int32_t Line = 0;
 };
 
-// "! Unknown keyword <keyword> in <file>, line <n> ignored"
-void UnknownKeyword(std::string_view keyword, const TLinePlace& at);
+// Set by a line that would change the run if it went on: a value that is
+// not a number, a keyword that is a typo of a known one. The run then stops
+// before it changes anything.
+extern bool ConfigMistakes;
+
+// The number of single-character inserts, deletes and changes that turn a
+// into b, a-z compared without regard to case.
+int EditDistance(std::string_view a, std::string_view b);
+// An unknown keyword within two edits of one of known (the nearest, the
+// first of equals) is taken for a typo of it: "! Unknown keyword <keyword>
+// in <file>, line <n> - did you mean <KNOWN>?", a mistake. Any other (a
+// newer version's, say) gets "! Unknown keyword <keyword> in <file>, line
+// <n> ignored" and is passed over.
+void UnknownKeyword(std::string_view keyword, const TLinePlace& at,
+                    std::initializer_list<std::string_view> known);
 // The value of word as StrToInt reads it; a word that is not wholly a number
-// gives 0 and "! Invalid number <word> in <file>, line <n>".
+// gives 0, "! Invalid number <word> in <file>, line <n>" and a mistake.
 std::int32_t ConfigNumber(std::string_view word, const TLinePlace& at);
 
 // ---- Console ---------------------------------------------------------------

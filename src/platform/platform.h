@@ -59,8 +59,10 @@ constexpr FileHandle kNoFile = -1;
 
 // Remembers the command line; main() calls it before anything else.
 void SetArguments(int argc, char** argv);
-// The first argument, or the empty text when there is none.
-Str255 FirstArgument();
+// The number of arguments after the program's name.
+int ArgumentCount();
+// Argument index (1 = the first after the program's name).
+Str255 Argument(int index);
 
 // Console output, buffered; Flush() hands it to the system. A failed write
 // shows as the result of the write or flush that notices it.
@@ -241,6 +243,14 @@ std::int32_t RemoveTree(std::string_view path);
 // reading the directory.
 using EntryVisitor = void (*)(void* context, std::string_view name, const FileInfo& info);
 std::int32_t ListEntries(std::string_view dir, EntryVisitor visit, void* context);
+// Where temporary directories go: TMPDIR (/tmp when it is not set) on
+// POSIX, the system's temporary directory on Windows.
+Str255 TempDirectory();
+// Remembers one private directory (made absolute now) that Exit, SIGTERM
+// and SIGINT remove with all it holds, as they remove temporary files,
+// until ForgetPrivateDir.
+void RememberPrivateDir(std::string_view path);
+void ForgetPrivateDir();
 
 // True when both paths name one existing file (through any links or other
 // spellings of the path).
@@ -250,6 +260,10 @@ bool SameFile(std::string_view a, std::string_view b);
 std::int32_t GetCurrentDir(Str255& dir);
 // Makes path current; the empty path changes nothing and succeeds.
 std::int32_t ChangeDir(std::string_view path);
+// 0 when path is a directory whose entries can be listed and opened;
+// kPathNotFound when it is missing or not a directory, else the error of
+// listing or entering it (kAccessDenied without permission).
+std::int32_t UsableDirectory(std::string_view path);
 // The character that ends a directory part of a path ("/" on POSIX, "\" on
 // Windows).
 char DirSeparator();

@@ -6,6 +6,9 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -280,11 +283,72 @@ void ForgetTempLocked(std::string_view path) {
   g_tempCount = g_tempCount - 1;
 }
 
+// The private directory of a dry run, removed with all it holds like the
+// temporary files; absolute, for after the current directory changed.
+char g_privateDir[4400];
+volatile sig_atomic_t g_privateDirSet = 0;
+
+std::int32_t RemoveTreeAt(int parent, const char* name, int depth);
+
+// Removes the tree with system calls alone, which a signal handler may
+// make: opendir allocates. Entries are listed again from the start until
+// a pass removes nothing, since removing while listing may skip some.
+void RemoveTreeInHandler(int parent, const char* name, int depth) {
+  if (depth > 16) return;
+  int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && fchmodat(parent, name, 0700, 0) == 0)
+    fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  fchmod(fd, 0700);
+#ifdef __linux__
+  struct Dirent64 {
+    std::uint64_t ino;
+    std::int64_t off;
+    unsigned short reclen;
+    unsigned char type;
+    char name[1];
+  };
+  alignas(8) char buffer[2048];
+  for (bool removed = true; removed;) {
+    removed = false;
+    lseek(fd, 0, SEEK_SET);
+    for (;;) {
+      long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (long at = 0; at < n;) {
+        const auto* entry = reinterpret_cast<const Dirent64*>(buffer + at);
+        at += entry->reclen;
+        const char* entryName = entry->name;
+        if (std::strcmp(entryName, ".") == 0 || std::strcmp(entryName, "..") == 0) continue;
+        if (unlinkat(fd, entryName, 0) == 0) {
+          removed = true;
+        } else if (errno == EISDIR || errno == EPERM) {
+          RemoveTreeInHandler(fd, entryName, depth + 1);
+          removed = true;
+        }
+      }
+    }
+  }
+  ::close(fd);
+#else
+  ::close(fd);
+  RemoveTreeAt(parent, name, depth);
+#endif
+  unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+void RemovePrivateDirLocked() {
+  if (g_privateDirSet == 0) return;
+  RemoveTreeInHandler(AT_FDCWD, g_privateDir, 0);
+  g_privateDirSet = 0;
+}
+
 void OnTerminate(int sig) {
-  if (g_tempCount > 0) {
+  if (g_tempCount > 0 || g_privateDirSet != 0) {
     for (TempEntry& e : g_temps) {
       if (e.used) ::unlink(e.absolute);
     }
+    RemovePrivateDirLocked();
     _exit(128 + sig);
   }
   int saved = errno;
@@ -380,8 +444,10 @@ void SetArguments(int argc, char** argv) {
   g_argv = argv;
 }
 
-Str255 FirstArgument() {
-  return g_argc > 1 ? Str255(g_argv[1]) : Str255();
+int ArgumentCount() { return g_argc > 1 ? g_argc - 1 : 0; }
+
+Str255 Argument(int index) {
+  return index >= 1 && index < g_argc ? Str255(g_argv[index]) : Str255();
 }
 
 std::int32_t ConsoleFlush() {
@@ -410,6 +476,7 @@ void Exit(std::int32_t code) {
     for (TempEntry& e : g_temps) {
       if (e.used) ::unlink(e.absolute);
     }
+    RemovePrivateDirLocked();
   }
   std::_Exit(code);
 }
@@ -799,6 +866,31 @@ std::int32_t MakePrivateDir(std::string_view dir, std::string_view prefix, Str25
   return 0;
 }
 
+Str255 TempDirectory() {
+  const char* dir = std::getenv("TMPDIR");
+  if (dir == nullptr || *dir == '\0' || std::strlen(dir) > Str255::kCapacity) return Str255("/tmp");
+  return Str255(dir);
+}
+
+void RememberPrivateDir(std::string_view path) {
+  SignalsBlocked blocked;
+  std::size_t at = 0;
+  if (!path.empty() && path[0] != '/' &&
+      getcwd(g_privateDir, sizeof g_privateDir - 257) != nullptr) {
+    at = std::strlen(g_privateDir);
+    g_privateDir[at++] = '/';
+  }
+  std::size_t n = std::min(path.size(), sizeof g_privateDir - at - 1);
+  std::memcpy(g_privateDir + at, path.data(), n);
+  g_privateDir[at + n] = '\0';
+  g_privateDirSet = 1;
+}
+
+void ForgetPrivateDir() {
+  SignalsBlocked blocked;
+  g_privateDirSet = 0;
+}
+
 std::int32_t RemoveTree(std::string_view path) {
   CPath p(path);
   if (!p.ok) return kFilenameTooLong;
@@ -852,6 +944,19 @@ std::int32_t ChangeDir(std::string_view path) {
     // A missing directory is a missing path, not a missing file.
     return errno == ENOENT ? kPathNotFound : LastError();
   }
+  return 0;
+}
+
+std::int32_t UsableDirectory(std::string_view path) {
+  CPath p(path);
+  if (!p.ok) return kFilenameTooLong;
+  struct stat st;
+  if (stat(p.text, &st) != 0) return errno == ENOENT ? kPathNotFound : LastError();
+  if (!S_ISDIR(st.st_mode)) return kPathNotFound;
+  DIR* dir = opendir(p.text);
+  if (dir == nullptr) return LastError();
+  closedir(dir);
+  if (access(p.text, X_OK) != 0) return LastError();
   return 0;
 }
 

@@ -298,10 +298,18 @@ void ForgetTempLocked(std::string_view path) {
   --g_tempCount;
 }
 
+std::int32_t RemoveTreeSys(const char* path, int depth);
+
+// The private directory of a dry run, removed like the temporary files.
+char g_privateDir[1100];
+bool g_privateDirSet = false;
+
 void RemoveAllTempsLocked() {
   for (TempEntry& e : g_temps) {
     if (e.used) DeleteFileA(e.absolute);
   }
+  if (g_privateDirSet) RemoveTreeSys(g_privateDir, 0);
+  g_privateDirSet = false;
 }
 
 // Ctrl-C, Ctrl-Break and closing the console window stand in for SIGINT,
@@ -316,7 +324,7 @@ void RemoveAllTempsLocked() {
 // _exit on POSIX, TerminateProcess ends the process without it.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
   TempsLocked locked;
-  if (g_tempCount == 0) return FALSE;
+  if (g_tempCount == 0 && !g_privateDirSet) return FALSE;
   RemoveAllTempsLocked();
   // The POSIX codes of the signals they stand for: Ctrl-C SIGINT, Ctrl-Break
   // SIGQUIT (Ctrl-\), a closed console SIGHUP.
@@ -452,10 +460,12 @@ void SetArguments(int argc, char** argv) {
   g_argv = argv;
 }
 
-Str255 FirstArgument() {
-  if (g_argc <= 1) return Str255();
+int ArgumentCount() { return g_argc > 1 ? g_argc - 1 : 0; }
+
+Str255 Argument(int index) {
+  if (index < 1 || index >= g_argc) return Str255();
   char text[1024];
-  std::snprintf(text, sizeof text, "%s", g_argv[1]);
+  std::snprintf(text, sizeof text, "%s", g_argv[index]);
   ToOem(text);
   return Str255(text);
 }
@@ -855,6 +865,26 @@ std::int32_t MakePrivateDir(std::string_view dir, std::string_view prefix, Str25
   return kFileExists;
 }
 
+Str255 TempDirectory() {
+  char dir[MAX_PATH + 1];
+  DWORD n = GetTempPathA(sizeof dir, dir);
+  if (n == 0 || n > Str255::kCapacity) return Str255(".");
+  ToOem(dir);
+  return Str255(dir);
+}
+
+void RememberPrivateDir(std::string_view path) {
+  SysPath p(path);
+  TempsLocked locked;
+  g_privateDirSet = p.ok && GetFullPathNameA(p.text, sizeof g_privateDir, g_privateDir,
+                                               nullptr) - 1 < sizeof g_privateDir - 1;
+}
+
+void ForgetPrivateDir() {
+  TempsLocked locked;
+  g_privateDirSet = false;
+}
+
 std::int32_t RemoveTree(std::string_view path) {
   SysPath p(path);
   if (!p.ok) return kFilenameTooLong;
@@ -906,6 +936,23 @@ std::int32_t ChangeDir(std::string_view path) {
     return static_cast<std::int32_t>(e);
   }
   return 0;
+}
+
+std::int32_t UsableDirectory(std::string_view path) {
+  SysPath p(path);
+  if (!p.ok) return kFilenameTooLong;
+  DWORD attributes = GetFileAttributesA(p.text);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD e = GetLastError();
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_INVALID_NAME)
+      return kPathNotFound;
+    return static_cast<std::int32_t>(e);
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return kPathNotFound;
+  Str255 listed(path);
+  if (listed.Empty() || !IsSeparator(listed.Last())) listed += '\\';
+  std::size_t dirLength;
+  return ListDirectory(listed.View(), dirLength, [](const WIN32_FIND_DATAA&) {});
 }
 
 char DirSeparator() { return '\\'; }

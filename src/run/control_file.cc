@@ -13,7 +13,15 @@ namespace {
 // Said once, at the first FILE line too many.
 bool SegmentsFull = false;
 
-void AddSegment(Str255 rest) {
+// A tab counts as a blank around a value too: "ZONE 2<tab>" is zone 2.
+Str255 TrimBlanks(std::string_view s) {
+  std::size_t begin = 0, end = s.size();
+  while (begin < end && (s[begin] == ' ' || s[begin] == '\t')) ++begin;
+  while (end > begin && (s[end - 1] == ' ' || s[end - 1] == '\t')) --end;
+  return Str255(s.substr(begin, end - begin));
+}
+
+void AddSegment(Str255 rest, const TLinePlace& at) {
   if (RunSettings.SegmentCount == kMaxSegments) {
     if (!SegmentsFull)
       ConsoleLine({"! More than 200 segments specified in ", RunSettings.ControlFile,
@@ -24,6 +32,9 @@ void AddSegment(Str255 rest) {
   TSegmentEntry& entry = RunSettings.Segments[RunSettings.SegmentCount++];
   entry.SegmentFile = CutWord(rest);
   entry.Node = CutWord(rest);
+  // %NODE% of the notification would be empty.
+  if (entry.Node.Empty())
+    ConsoleLine({"! FILE line without a node address in ", at.File, ", line ", IntToStr(at.Line)});
   entry.ReportFile = CutWord(rest);
   if (entry.ReportFile.Empty()) {
     std::size_t dot = entry.SegmentFile.Find('.');
@@ -55,12 +66,12 @@ void ReadControlFile() {
     if (line.Empty() || line[0] == ';') continue;
     Str255 word = CutWord(line);
     Str255 keyword = UpStr(word);
-    Str255 value = TrimSpaces(line);
+    Str255 value = TrimBlanks(line);
     if (keyword == "ZONE") s.Zone = ConfigNumber(value, at);
     else if (keyword == "NET") s.Net = ConfigNumber(value, at);
     else if (keyword == "NOTOUCH") s.Touch = false;
-    else if (keyword == "FILE") AddSegment(line);
-    else if (keyword == "INBOUND") s.Inbound = value;
+    else if (keyword == "FILE") AddSegment(line, at);
+    else if (keyword == "INBOUND") s.Inbound = s.InboundWritten = value;
     else if (keyword == "NOTIFY") s.Notify = value;
     else if (keyword == "NOERR") s.NoErr = value;
     else if (keyword == "NOTIFYPATH") s.NotifyPath = value;
@@ -69,7 +80,10 @@ void ReadControlFile() {
     else if (keyword == "TABFILE") s.TabFile = value;
     else if (keyword == "CMTFILE") s.CmtFile = value;
     else if (keyword == "UNCOMPRESS") s.Uncompress = value;
-    else if (!keyword.Empty()) UnknownKeyword(word, at);
+    else if (!keyword.Empty())
+      UnknownKeyword(word, at, {"ZONE", "NET", "NOTOUCH", "FILE", "INBOUND", "NOTIFY", "NOERR",
+                                "NOTIFYPATH", "EXECUTE", "EXECUTEPATH", "TABFILE", "CMTFILE",
+                                "UNCOMPRESS"});
   }
   if (!s.Inbound.Empty() && !platform::IsDirSeparator(s.Inbound.Last()))
     s.Inbound += platform::DirSeparator();

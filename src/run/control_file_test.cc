@@ -13,6 +13,7 @@ class ControlFileTest : public TempDirTest {
     Write("LISTWARD.CTL", ctl);
     RunSettings = TRunSettings();
     RunSettings.ControlFile = "LISTWARD.CTL";
+    ConfigMistakes = false;
     testing::internal::CaptureStdout();
     ReadControlFile();
     platform::ConsoleFlush();
@@ -40,7 +41,7 @@ TEST_F(ControlFileTest, KeywordsAndValues) {
       "NoTouch whatever\r\n"
       "INBOUND   /fido/in  \r\n"
       "NOTIFY  SEND %NODE% %FILE%  \r\n"
-      "NOERR echo\tok\t\r\n"     // tabs at the end are kept
+      "NOERR\techo\tok\t \t\r\n"  // a tab is a blank around a value
       "NOTIFYPATH out\r\n"
       "EXECUTE  done  \r\n"
       "EXECUTEPATH  /tmp  \r\n"
@@ -50,13 +51,14 @@ TEST_F(ControlFileTest, KeywordsAndValues) {
       "BOGUS 1\r\n"
       ";ZONE 7\r\n");
   EXPECT_EQ("! Unknown keyword BOGUS in LISTWARD.CTL, line 14 ignored\n", out);
+  EXPECT_FALSE(ConfigMistakes);
   const TRunSettings& s = RunSettings;
   EXPECT_EQ(2, s.Zone);
   EXPECT_EQ(450, s.Net);
   EXPECT_FALSE(s.Touch);
   EXPECT_EQ(std::string("/fido/in") + platform::DirSeparator(), s.Inbound.View());
   EXPECT_EQ("SEND %NODE% %FILE%", s.Notify.View());
-  EXPECT_EQ("echo\tok\t", s.NoErr.View());
+  EXPECT_EQ("echo\tok", s.NoErr.View());
   EXPECT_EQ("out", s.NotifyPath.View());
   EXPECT_EQ("done", s.Execute.View());
   EXPECT_EQ("/tmp", s.ExecutePath.View());
@@ -76,7 +78,9 @@ TEST_F(ControlFileTest, NumbersMustBeWhole) {
       {"ZONE 0\r\n", 0, ""},
       {"ZONE $1F\r\n", 31, ""},
       {"ZONE\r\n", 0, "! Invalid number  in LISTWARD.CTL, line 1\n"},
-      {"ZONE 2\t\r\n", 0, "! Invalid number 2\t in LISTWARD.CTL, line 1\n"},
+      {"ZONE 2\t\r\n", 2, ""},
+      {"ZONE \t 2 \t\r\n", 2, ""},
+      {"ZONE 2\t2\r\n", 0, "! Invalid number 2\t2 in LISTWARD.CTL, line 1\n"},
       {";\r\n\r\nZONE 9x\r\n", 0, "! Invalid number 9x in LISTWARD.CTL, line 3\n"},
       {"ZONE -2147483648\r\n", 0,
        "! Invalid number -2147483648 in LISTWARD.CTL, line 1\n"},
@@ -85,6 +89,8 @@ TEST_F(ControlFileTest, NumbersMustBeWhole) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(c.message, ReadCtl(c.line));
     EXPECT_EQ(c.zone, RunSettings.Zone);
+    // A number that is not one would address every node wrongly.
+    EXPECT_EQ(*c.message != '\0', ConfigMistakes);
   }
   EXPECT_EQ("! Invalid number 999; in LISTWARD.CTL, line 1\n", ReadCtl("net 999;\r\n"));
   EXPECT_EQ(0, RunSettings.Net);
@@ -103,16 +109,55 @@ TEST_F(ControlFileTest, UnknownKeywordsAsWrittenWithTheirLineNumbers) {
       + std::string(300, 'K') + "\r\n"  // 9: cut to 255, still one line
       "FILE\r\n"                   // 10
       "X\x1a" "BOGUS\r\n");        // 11: nothing after the Ctrl-Z
-  EXPECT_EQ("! Unknown keyword INBUOND in LISTWARD.CTL, line 3 ignored\n"
-            "! Unknown keyword notfy in LISTWARD.CTL, line 6 ignored\n"
+  EXPECT_EQ("! Unknown keyword INBUOND in LISTWARD.CTL, line 3 - did you mean INBOUND?\n"
+            "! Unknown keyword notfy in LISTWARD.CTL, line 6 - did you mean NOTIFY?\n"
             "! Unknown keyword FLAGS in LISTWARD.CTL, line 7 ignored\n"
             "! Unknown keyword " + std::string(255, 'K') + " in LISTWARD.CTL, line 9 ignored\n"
+            "! FILE line without a node address in LISTWARD.CTL, line 10\n"
             "! Unknown keyword X in LISTWARD.CTL, line 11 ignored\n",
             out);
+  EXPECT_TRUE(ConfigMistakes);
   EXPECT_EQ(9, RunSettings.Zone);
   EXPECT_EQ("", RunSettings.Inbound.View());
   EXPECT_EQ("", RunSettings.Notify.View());
   EXPECT_EQ(1, RunSettings.SegmentCount);
+}
+
+// Near misses of a keyword stop the run; a word far from every keyword (a
+// newer version's, say) is passed over. Only this file's keywords count.
+TEST_F(ControlFileTest, TyposOfKeywordsAreMistakes) {
+  struct Case { const char* line; const char* message; };
+  const Case kCases[] = {
+      {"NOTOCH\r\n", "! Unknown keyword NOTOCH in LISTWARD.CTL, line 1 - did you mean NOTOUCH?\n"},
+      {"no-touch\r\n", "! Unknown keyword no-touch in LISTWARD.CTL, line 1 - did you mean NOTOUCH?\n"},
+      {"Fiel NET.1 1:1/1\r\n", "! Unknown keyword Fiel in LISTWARD.CTL, line 1 - did you mean FILE?\n"},
+      {"UNCOMPRES x\r\n", "! Unknown keyword UNCOMPRES in LISTWARD.CTL, line 1 - did you mean UNCOMPRESS?\n"},
+      {"NOTIFYPAHT x\r\n", "! Unknown keyword NOTIFYPAHT in LISTWARD.CTL, line 1 - did you mean NOTIFYPATH?\n"},
+      {"NODE 2\r\n", "! Unknown keyword NODE in LISTWARD.CTL, line 1 - did you mean ZONE?\n"},
+      {"DRYRUN\r\n", "! Unknown keyword DRYRUN in LISTWARD.CTL, line 1 ignored\n"},
+      {"BAUDRATE 300\r\n", "! Unknown keyword BAUDRATE in LISTWARD.CTL, line 1 ignored\n"},
+      {"SCHEDULE friday\r\n", "! Unknown keyword SCHEDULE in LISTWARD.CTL, line 1 ignored\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line);
+    std::string out = ReadCtl(c.line);
+    EXPECT_EQ(c.message, out);
+    EXPECT_EQ(out.find("did you mean") != std::string::npos, ConfigMistakes);
+  }
+}
+
+TEST(EditDistance, InsertDeleteChangeIgnoringCase) {
+  struct Case { const char* a; const char* b; int distance; };
+  const Case kCases[] = {
+      {"NOTOUCH", "NOTOUCH", 0}, {"notouch", "NOTOUCH", 0}, {"NOTOCH", "NOTOUCH", 1},
+      {"NOTOUCHH", "NOTOUCH", 1}, {"NOTAUCH", "NOTOUCH", 1}, {"NTOOUCH", "NOTOUCH", 2},
+      {"", "NET", 3}, {"FLAGS", "FILE", 4}, {"\xe9", "\xc9", 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.a) + " " + c.b);
+    EXPECT_EQ(c.distance, EditDistance(c.a, c.b));
+    EXPECT_EQ(c.distance, EditDistance(c.b, c.a));
+  }
 }
 
 TEST_F(ControlFileTest, InboundGetsTheSeparatorOnce) {
@@ -123,13 +168,15 @@ TEST_F(ControlFileTest, InboundGetsTheSeparatorOnce) {
 }
 
 TEST_F(ControlFileTest, FileLines) {
-  ReadCtl(
+  std::string out = ReadCtl(
       "FILE NET999.123 9:999/0\r\n"
       "FILE NODELIST.A* 9:999/0 ZONE9.TXT extra words\r\n"
-      "FILE SEG*\t9:1/2\r\n"
+      "FILE\tSEG*\t9:1/2\t\r\n"
       "FILE\r\n"
       "FILE VERYLONGNAME.EXTENSION 1:2345/6789.12345678901234567890 reports/net999.rpt\r\n"
       "file fidonet-NODELIST.122 x\r\n");
+  EXPECT_EQ("! FILE line without a node address in LISTWARD.CTL, line 4\n", out);
+  EXPECT_FALSE(ConfigMistakes);
   const TRunSettings& s = RunSettings;
   ASSERT_EQ(6, s.SegmentCount);
   struct Want { const char* file; const char* node; const char* report; };

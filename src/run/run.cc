@@ -31,6 +31,82 @@ void Help() {
   ConsoleLine("                  Default file name is LISTWARD.CTL");
 }
 
+// The usage of GNU tools, for --help and -h.
+void Usage() {
+  ConsoleLine("Usage: listward [OPTION]... [CONTROL-FILE]");
+  ConsoleLine("Check and repair the FidoNet nodelist segments that CONTROL-FILE lists.");
+  ConsoleLine("");
+  ConsoleLine("  -n, --dry-run  read and check everything, change nothing: no file is");
+  ConsoleLine("                 written, renamed or deleted and no NOTIFY, NOERR or");
+  ConsoleLine("                 EXECUTE command runs");
+  ConsoleLine("  -h, --help     print this help and exit");
+  ConsoleLine("      --version  print the version and exit");
+  ConsoleLine("      --         end of options: the next argument is the control file");
+  ConsoleLine("");
+  ConsoleLine("Files: CONTROL-FILE (default LISTWARD.CTL in the current directory), the");
+  ConsoleLine("check table it names (default LISTWARD.TAB), the comment file (default");
+  ConsoleLine("LISTWARD.CMT) and the segments of its FILE lines.");
+  ConsoleLine("");
+  ConsoleLine("Manual: man listward (the run), man 5 listward (the files),");
+  ConsoleLine("man 7 listward-checks (every check and message).");
+}
+
+// A command line that cannot be used: two lines on standard error, as GNU
+// tools write them, and exit code 1.
+[[noreturn]] void BadCommandLine(std::string_view problem, std::string_view argument) {
+  Str255 line("listward: ");
+  line += problem;
+  line += " '";
+  line += argument;
+  line += "'";
+  platform::ErrorLine(line.View());
+  platform::ErrorLine("Try 'listward --help'.");
+  platform::Exit(1);
+}
+
+enum class TRequest : std::uint8_t { Run, Version, Usage, DosHelp };
+
+// Options may stand before and after the control file; "--" ends them.
+TRequest ReadCommandLine(Str255& controlFile, bool& dryRun) {
+  bool options = true;
+  bool haveFile = false;
+  for (int i = 1; i <= platform::ArgumentCount(); ++i) {
+    Str255 argument = platform::Argument(i);
+    if (options) {
+      // The help request of the DOS versions (/? and the like) first: its
+      // second character alone decides.
+      if (argument.Length() >= 2 && argument[1] == '?') return TRequest::DosHelp;
+      if (argument == "--") {
+        options = false;
+        continue;
+      }
+      if (argument == "--version") return TRequest::Version;
+      if (argument == "--help" || argument == "-h") return TRequest::Usage;
+      if (argument == "--dry-run" || argument == "-n") {
+        dryRun = true;
+        continue;
+      }
+      if (!argument.Empty() && argument[0] == '-') BadCommandLine("unknown option", argument);
+    }
+    // One control file per run: a second one would otherwise be passed over
+    // without a word.
+    if (haveFile) BadCommandLine("extra argument", argument);
+    haveFile = true;
+    if (!argument.Empty()) controlFile = argument;
+  }
+  return TRequest::Run;
+}
+
+// An inbound directory that cannot be used would make every segment of it
+// look absent: found here, before the first one.
+void CheckInbound(const TRunSettings& settings) {
+  if (settings.Inbound.Empty()) return;
+  if (CheckIoResult(platform::UsableDirectory(settings.Inbound)) == 0) return;
+  ConsoleLine({"! Unable to use inbound directory ", settings.InboundWritten, " - error ",
+               IntToStr(LastIoResult), " - exiting..."});
+  platform::Exit(LastIoResult <= 255 ? LastIoResult : 255);
+}
+
 void FinalReport(const TErrorCounters& totals, const TCheckTables& tables) {
   ConsoleLine("");
   ConsoleLine("* FINAL REPORT FOR ALL PROCESSED NODELIST SEGMENTS:");
@@ -43,29 +119,41 @@ void FinalReport(const TErrorCounters& totals, const TCheckTables& tables) {
 int RunProgram() {
   AnySegmentDone = false;
   RunSettings.ControlFile = "LISTWARD.CTL";
-  Str255 argument = platform::FirstArgument();
+  RunSettings.DryRun = false;
+  TRequest request = ReadCommandLine(RunSettings.ControlFile, RunSettings.DryRun);
   // A version request is answered with one line alone, for scripts to read.
-  if (argument == "--version") {
+  if (request == TRequest::Version) {
     ConsoleLine({"ListWard ", kVersion});
     return 0;
   }
+  if (request == TRequest::Usage) {
+    Usage();
+    return 0;
+  }
   Banner();
-  if ((argument.Length() >= 2 && UpStr(argument)[1] == '?') || argument == "--help" ||
-      argument == "-h") {
+  if (request == TRequest::DosHelp) {
     Help();
     return 0;
   }
-  // Reports are written into the working directory: one run at a time.
+  const bool dryRun = RunSettings.DryRun;
+  // Reports are written into the working directory: one run at a time. A
+  // dry run writes nothing, so it waits for nobody.
   Str255 workDir;
   Unchecked(platform::GetCurrentDir(workDir), "read", "the current directory");
   platform::FileHandle lock;
-  std::int32_t locked = platform::LockDirectory(".", kLockWaitSeconds, lock);
-  if (locked != 0) LockFailed(workDir, locked);
+  if (!dryRun) {
+    std::int32_t locked = platform::LockDirectory(".", kLockWaitSeconds, lock);
+    if (locked != 0) LockFailed(workDir, locked);
+  }
   ReportOldTempFile();
-  if (!argument.Empty()) RunSettings.ControlFile = argument;
   Unchecked(platform::GetCurrentDir(SavedDir), "read", "the current directory");
   ReadControlFile();
   ReadCheckTables(RunSettings.TabFile, CheckTables);
+  if (ConfigMistakes) {
+    ConsoleLine("! Configuration mistakes found - nothing changed - exiting...");
+    platform::Exit(1);
+  }
+  CheckInbound(RunSettings);
   TotalCounts = TErrorCounters();
   for (int i = 0; i < RunSettings.SegmentCount; ++i) {
     if (ProcessSegment(RunSettings, RunSettings.Segments[i], CheckTables, SavedDir, TotalCounts))

@@ -27,6 +27,7 @@ struct TRunSettings {
   TSegmentEntry Segments[kMaxSegments];  // slots 1..SegmentCount are [0..]
   std::uint8_t SegmentCount = 0;
   Str255 Inbound;  // empty or ending in the directory separator
+  Str255 InboundWritten;  // as the INBOUND line gives it, for messages
   Str255 NotifyPath;
   Str255 Notify;
   Str255 NoErr;
@@ -37,13 +38,15 @@ struct TRunSettings {
   // as zero bytes, so the record (200 segment entries) takes no room in the
   // program file and no memory until it is written.
   bool Touch = false;
+  // From the command line: read and check everything, change nothing.
+  bool DryRun = false;
 };
 
 extern TRunSettings RunSettings;
 
 // Reads the control file named by RunSettings.ControlFile into RunSettings.
-// Unknown keywords and values that are not numbers get their console line
-// and are otherwise passed over. Ends the program with exit code 1 when the
+// Unknown keywords and values that are not numbers get their console line;
+// the mistakes among them are noted for the run to stop on. Ends the program with exit code 1 when the
 // file cannot be opened or read.
 void ReadControlFile();
 

@@ -8,18 +8,23 @@ namespace {
 
 // Runs command in dir, then makes the start-up directory current again. A
 // directory that cannot be made current skips the command: run elsewhere it
-// could act on the wrong files.
+// could act on the wrong files. A dry run goes as far as the directory and
+// names the command in place of its output.
 void RunCommandIn(std::string_view dir, std::string_view title, std::string_view command,
-                  std::string_view savedDir) {
+                  std::string_view savedDir, bool dryRun) {
   if (CheckIoResult(platform::ChangeDir(dir)) != 0) {
     ConsoleLine({"! Unable to CD to path ", dir, " - error ", IntToStr(LastIoResult)});
     return;
   }
   ConsoleLine(title);
   ConsoleLine({"  ", command});
-  std::int32_t status = 0;
-  // Neither a command that cannot be started nor its exit status matters.
-  platform::RunCommand(platform::GetEnv("COMSPEC"), command, status);
+  if (dryRun) {
+    ConsoleLine({"# Dry run: would run ", command});
+  } else {
+    std::int32_t status = 0;
+    // Neither a command that cannot be started nor its exit status matters.
+    platform::RunCommand(platform::GetEnv("COMSPEC"), command, status);
+  }
   Unchecked(platform::ChangeDir(savedDir), "change to", savedDir);
 }
 
@@ -36,11 +41,11 @@ void RunNotification(const TRunSettings& settings, const TErrorCounters& c,
   // occurrence replaced is then the first in any letter case.
   if (command.Contains("%NODE%")) command = ReplacePlaceholder(command, "%NODE%", node);
   if (command.Contains("%FILE%")) command = ReplacePlaceholder(command, "%FILE%", reportFile);
-  RunCommandIn(settings.NotifyPath, "# Notify:", command, savedDir);
+  RunCommandIn(settings.NotifyPath, "# Notify:", command, savedDir, settings.DryRun);
 }
 
 void RunClosingCommand(const TRunSettings& settings, bool anySegmentDone,
                        std::string_view savedDir) {
   if (!anySegmentDone || settings.Execute.Empty()) return;
-  RunCommandIn(settings.ExecutePath, "# Execute:", settings.Execute, savedDir);
+  RunCommandIn(settings.ExecutePath, "# Execute:", settings.Execute, savedDir, settings.DryRun);
 }

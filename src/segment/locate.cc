@@ -2,6 +2,7 @@
 // unpacking an archive first where the name asks for it.
 #include "segment/segment.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -301,31 +302,179 @@ Str255 ReplacePlaceholder(std::string_view command, std::string_view placeholder
   return out;
 }
 
+namespace {
+
+bool IsArchivePattern(const Str255& name) {
+  // The character after the first dot, or the first one without a dot; only
+  // a capital A marks an archive.
+  std::size_t dot = name.Find('.');
+  std::size_t tested = dot == Str255::npos ? 0 : dot + 1;
+  return name.Find('*') != Str255::npos && tested < name.Length() && name[tested] == 'A';
+}
+
+// The pattern of the segment search in dir: the name up to and including
+// its first dot, then "*".
+Str255 SegmentPattern(std::string_view dir, const Str255& name) {
+  Str255 pattern = AddBackslash(dir);
+  std::size_t dot = name.Find('.');
+  if (dot != Str255::npos) pattern += name.View().substr(0, dot + 1);
+  pattern += '*';
+  return pattern;
+}
+
+}  // namespace
+
 Str255 LocateSegmentFile(std::string_view inbound, std::string_view segmentFile,
-                         std::string_view uncompress, const TOwnFiles& own) {
+                         std::string_view uncompress, const TOwnFiles& own, bool& reported) {
+  reported = false;
   Str255 path = AddBackslash(inbound);
   Str255 name(segmentFile);
   if (name.Find('*') == Str255::npos) {
     path += name;
     return FoundName(path);
   }
-  // The character after the first dot, or the first one without a dot; only
-  // a capital A marks an archive.
-  std::size_t dot = name.Find('.');
-  std::size_t tested = dot == Str255::npos ? 0 : dot + 1;
-  bool archivePattern = tested < name.Length() && name[tested] == 'A';
-  if (archivePattern && !UnpackArchive(inbound, uncompress, own, name)) return Str255();
-  Str255 pattern = path;
-  dot = name.Find('.');
-  if (dot != Str255::npos) pattern += name.View().substr(0, dot + 1);
-  pattern += '*';
+  bool archivePattern = IsArchivePattern(name);
+  if (archivePattern && !UnpackArchive(inbound, uncompress, own, name)) {
+    reported = true;
+    return Str255();
+  }
   Str255 found;
   // An older archive left beside the unpacked segment also matches, and
   // sorts after it (NET999.A11 after NET999.118): taken as the segment, it
   // would be rewritten line by line and lost.
-  if (platform::FindLastFile(pattern, found, archivePattern ? segmentFile : "", own.files,
-                             own.count) != 0)
+  if (platform::FindLastFile(SegmentPattern(inbound, name), found,
+                             archivePattern ? segmentFile : "", own.files, own.count) != 0)
     return Str255();
   path += found;
+  return path;
+}
+
+namespace {
+
+// A copy of the archive for the dry run to unpack, bytes only.
+std::int32_t CopyArchive(std::string_view from, std::string_view to) {
+  platform::FileHandle in, out;
+  std::int32_t err = platform::OpenRead(from, in, /*regularOnly=*/true);
+  if (err != 0) return err;
+  err = platform::Create(to, out);
+  if (err != 0) {
+    platform::Close(in);
+    return err;
+  }
+  static char buffer[65536];
+  std::size_t got = 0;
+  while ((err = platform::Read(in, buffer, sizeof buffer, got)) == 0 && got > 0)
+    if ((err = platform::Write(out, buffer, got)) != 0) break;
+  platform::Close(in);
+  std::int32_t closed = platform::Close(out);
+  return err != 0 ? err : closed;
+}
+
+// The dry run's unpacking: as UnpackArchive, on a copy of the archive in
+// privateDir, which gets what the real run would take into the inbound
+// directory (unpackedIn names it once there is a copy). The archive itself
+// stays as it is.
+bool UnpackArchiveApart(std::string_view inbound, std::string_view uncompress,
+                        const TOwnFiles& own, std::string_view archive,
+                        const Str255& privateDir, Str255& unpackedIn) {
+  if (uncompress.empty() || !IsPlainArchiveName(archive)) return false;
+  unpackedIn = privateDir;
+  Str255 original = AddBackslash(inbound);
+  original += archive;
+  Str255 copy = AddBackslash(unpackedIn);
+  copy += archive;
+  platform::FileInfo before, after;
+  if (CopyArchive(original, copy) != 0 || platform::StatPath(copy, before, false) != 0)
+    return false;
+  Str255 unpackDir;
+  platform::FileHandle held = platform::kNoFile;
+  if (MakeUnpackDir(unpackedIn, unpackDir, held) != 0) return false;
+  Str255 seen("..");
+  seen += platform::DirSeparator();
+  seen += archive;
+  int taken = 0;
+  if (RunUnpackCommand(uncompress, seen, unpackDir))
+    taken = TakeUnpackedFiles(unpackDir, unpackedIn, archive, own);
+  RemoveUnpackDir(unpackDir, held);
+  return taken > 0 && platform::StatPath(copy, after, false) == 0 &&
+         platform::Unchanged(before, after);
+}
+
+// Whether the file a is taken before b by the segment search: newer, or of
+// the same time and later by name.
+bool TakenBefore(const platform::FileInfo& a, std::string_view aName,
+                 const platform::FileInfo& b, std::string_view bName) {
+  if (a.mtimeSeconds != b.mtimeSeconds) return a.mtimeSeconds > b.mtimeSeconds;
+  if (a.mtimeNanoseconds != b.mtimeNanoseconds) return a.mtimeNanoseconds > b.mtimeNanoseconds;
+  char x[256], y[256];
+  std::size_t nx = std::min<std::size_t>(aName.size(), 255), ny = std::min<std::size_t>(bName.size(), 255);
+  std::memcpy(x, aName.data(), nx);
+  x[nx] = '\0';
+  std::memcpy(y, bName.data(), ny);
+  y[ny] = '\0';
+  return CompareFileNames(x, y) > 0;
+}
+
+}  // namespace
+
+Str255 LocateSegmentApart(std::string_view inbound, std::string_view segmentFile,
+                          std::string_view uncompress, const TOwnFiles& own, bool& reported,
+                          Str255& readPath, Str255& privateDir) {
+  privateDir = Str255();
+  Str255 name(segmentFile);
+  if (!IsArchivePattern(name)) {
+    readPath = LocateSegmentFile(inbound, segmentFile, uncompress, own, reported);
+    return readPath;
+  }
+  reported = false;
+  Str255 archivePattern = AddBackslash(inbound);
+  archivePattern += name;
+  Str255 archive;
+  Str255 unpackedIn;
+  if (platform::FindLastFile(archivePattern, archive, {}, own.files, own.count) == 0) {
+    name = archive;
+    bool unpacked = false;
+    if (platform::MakePrivateDir(platform::TempDirectory(), "listward-dry-run-", privateDir) == 0) {
+      platform::RememberPrivateDir(privateDir);
+      unpacked = UnpackArchiveApart(inbound, uncompress, own, archive, privateDir, unpackedIn);
+    }
+    if (!unpacked) {
+      ConsoleLine({"! Unable to unpack ", archive, " - archive kept"});
+      reported = true;
+      return Str255();
+    }
+  }
+  // What the real run would find: the newest of what it unpacked and of the
+  // inbound directory's files, where an unpacked file replaces one of its
+  // name.
+  Str255 fromInbound, fromArchive;
+  bool inInbound = platform::FindLastFile(SegmentPattern(inbound, name), fromInbound, segmentFile,
+                                          own.files, own.count) == 0;
+  bool inArchive = !unpackedIn.Empty() &&
+                   platform::FindLastFile(SegmentPattern(unpackedIn, name), fromArchive,
+                                          segmentFile, own.files, own.count) == 0;
+  Str255 inboundPath = AddBackslash(inbound);
+  inboundPath += fromInbound;
+  Str255 archivePath = AddBackslash(unpackedIn);
+  archivePath += fromArchive;
+  Str255 replaced = AddBackslash(unpackedIn);
+  replaced += fromInbound;
+  if (inInbound && inArchive && platform::EntryExists(replaced)) inInbound = false;
+  if (inInbound && inArchive) {
+    platform::FileInfo a, b;
+    platform::StatPath(inboundPath, a, false);
+    platform::StatPath(archivePath, b, false);
+    if (TakenBefore(a, fromInbound, b, fromArchive)) inArchive = false;
+  }
+  Str255 path = AddBackslash(inbound);
+  if (inArchive) {
+    readPath = archivePath;
+    path += fromArchive;
+  } else if (inInbound) {
+    readPath = inboundPath;
+    path += fromInbound;
+  } else {
+    return Str255();
+  }
   return path;
 }

@@ -29,18 +29,94 @@ std::uint16_t FeedLine(std::uint16_t crc, std::string_view line) {
   return UpdateCrc16("\r\n", UpdateCrc16(line, crc));
 }
 
-// Findings go to the console and the segment's report file.
+// Findings go to the console and the segment's report file (none in a dry
+// run).
 class TSegmentFindings final : public TFindingSink {
  public:
-  explicit TSegmentFindings(TextFile& report) : report_(report) {}
+  explicit TSegmentFindings(TextFile* report) : report_(report) {}
   void Finding(std::string_view consoleLine, std::string_view reportLine) override {
     ConsoleLine(consoleLine);
-    MustWriteLine(report_, {reportLine});
+    if (report_ != nullptr) MustWriteLine(*report_, {reportLine});
   }
 
  private:
-  TextFile& report_;
+  TextFile* report_;
 };
+
+// ---- What is not a segment ---------------------------------------------------
+
+// The archive formats met in FidoNet and beyond, by the first bytes of the
+// file; a shorter file is none of them.
+std::string_view ArchiveKind(const unsigned char* b, std::size_t n) {
+  auto starts = [&](std::size_t at, std::string_view magic) {
+    if (n < at + magic.size()) return false;
+    for (std::size_t i = 0; i < magic.size(); ++i)
+      if (b[at + i] != static_cast<unsigned char>(magic[i])) return false;
+    return true;
+  };
+  if (starts(0, "PK\x03\x04") || starts(0, "PK\x05\x06")) return "ZIP";
+  if (starts(0, "Rar!\x1a\x07")) return "RAR";
+  if (starts(0, std::string_view("7z\xbc\xaf\x27\x1c", 6))) return "7z";
+  if (starts(0, std::string_view("\xfd" "7zXZ\x00", 6))) return "xz";
+  if (starts(0, "\x28\xb5\x2f\xfd")) return "zstd";
+  if (starts(0, "\x1f\x8b")) return "gzip";
+  if (starts(0, "BZh")) return "bzip2";
+  if (starts(0, "\x60\xea")) return "ARJ";
+  if (n >= 7 && b[2] == '-' && b[3] == 'l' && (b[4] == 'h' || b[4] == 'z') && b[6] == '-')
+    return "LHA";
+  // ARC: a mark, a method of 1 to 11 and the stored name, which ends at a NUL
+  // or with the bytes read.
+  if (n >= 3 && b[0] == 0x1a && b[1] >= 1 && b[1] <= 11) {
+    std::size_t i = 2;
+    while (i < n && b[i] > 0x20 && b[i] < 0x7f) ++i;
+    if (i > 2 && (i == n || b[i] == 0)) return "ARC";
+  }
+  return "";
+}
+
+// A line of a nodelist difference file's edit script: A, C or D and a
+// number, alone on the line.
+bool IsDiffCommand(const Str255& line) {
+  std::size_t end = line.Length();
+  while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+  if (end < 2 || (line[0] != 'A' && line[0] != 'C' && line[0] != 'D')) return false;
+  for (std::size_t i = 1; i < end; ++i)
+    if (line[i] < '0' || line[i] > '9') return false;
+  return true;
+}
+
+// True, after its console line, when the file at readPath is an archive or
+// a difference file: checked as a segment, every line of it would be a
+// finding, and rewritten it would be lost. A file that cannot be read here
+// is left to the opening of the segment, which reports it.
+bool NotASegment(std::string_view readPath, std::string_view path) {
+  platform::FileHandle handle;
+  if (platform::OpenRead(readPath, handle, /*regularOnly=*/true) != 0) return false;
+  unsigned char head[16];
+  std::size_t n = 0, got = 0;
+  while (n < sizeof head &&
+         platform::Read(handle, reinterpret_cast<char*>(head) + n, sizeof head - n, got) == 0 &&
+         got > 0)
+    n += got;
+  platform::Close(handle);
+  std::string_view kind = ArchiveKind(head, n);
+  if (!kind.empty()) {
+    ConsoleLine({"! ", path, " is a ", kind, " archive, not a segment - skipped"});
+    return true;
+  }
+  static TextFile probe;
+  if (OpenRegularText(probe, readPath) != 0) return false;
+  bool diff = false;
+  Str255 line;
+  while (!AtEnd(probe) && ReadLine(probe, line) == 0) {
+    if (IsBlank(line) || line[0] == ';') continue;
+    diff = IsDiffCommand(line);
+    break;
+  }
+  CloseText(probe);
+  if (diff) ConsoleLine({"! ", path, " is a nodelist difference file, not a segment - skipped"});
+  return diff;
+}
 
 // A file that replaces the file named shown once it is complete: written to
 // a temporary file beside the file itself (beside a link's target, so the
@@ -137,23 +213,30 @@ void PutInPlace(TReplacement& r) {
   if (err != 0) FailedAfterRename(r, "closing it failed", err);
 }
 
-// Opens the segment and locks it. A run that waited for the lock may find
-// that the other run has replaced the segment meanwhile: then the new file
-// is the one to check. False when the segment is to be skipped.
-bool OpenSegment(std::string_view path, bool touch, TextFile& source) {
+enum class TOpened : std::uint8_t { Open, Missing, Failed };
+
+// Opens the segment at readPath and locks it (unless lock is false). A run
+// that waited for the lock may find that the other run has replaced the
+// segment meanwhile: then the new file is the one to check. Missing when
+// there is no such file (a missing directory too when touch is set); any
+// other failure has its console line.
+TOpened OpenSegment(std::string_view readPath, std::string_view path, bool touch, bool lock,
+                    TextFile& source) {
   for (;;) {
-    if (CheckIoResult(OpenRegularText(source, path)) != 0) {
-      bool silent = LastIoResult == platform::kFileNotFound ||
-                    (touch && LastIoResult == platform::kPathNotFound);
-      if (!silent) ConsoleLine({"! Unable to open ", path, " - error ", IntToStr(LastIoResult)});
-      return false;
+    if (CheckIoResult(OpenRegularText(source, readPath)) != 0) {
+      if (LastIoResult == platform::kFileNotFound ||
+          (touch && LastIoResult == platform::kPathNotFound))
+        return TOpened::Missing;
+      ConsoleLine({"! Unable to open ", path, " - error ", IntToStr(LastIoResult)});
+      return TOpened::Failed;
     }
+    if (!lock) return TOpened::Open;
     std::int32_t locked = platform::LockFile(source.handle, kLockWaitSeconds);
     if (locked != 0) LockFailed(path, locked);
     platform::FileInfo opened, named;
     if (platform::StatFile(source.handle, opened) == 0 &&
-        platform::StatPath(path, named) == 0 && platform::SameFile(opened, named))
-      return true;
+        platform::StatPath(readPath, named) == 0 && platform::SameFile(opened, named))
+      return TOpened::Open;
     CloseText(source);
   }
 }
@@ -184,10 +267,10 @@ void WriteHeader(TextFile* out, const Str255& firstLine) {
 }
 
 // Checks every line of source; the lines to keep go to out (none under
-// NOTOUCH). The first line that is not blank decides the header: the
+// NOTOUCH and in a dry run) and, with rewrite, into the CRC. The first line that is not blank decides the header: the
 // segment's own, or a new one in front of it. An empty segment gets a new
 // one too.
-TLinePass CheckLines(TextFile& source, TextFile* out, const Str255& newHeader,
+TLinePass CheckLines(TextFile& source, TextFile* out, bool rewrite, const Str255& newHeader,
                      TSegmentState& state, const TCheckTables& tables) {
   TLinePass pass;
   pass.firstLine = newHeader;
@@ -208,8 +291,8 @@ TLinePass CheckLines(TextFile& source, TextFile* out, const Str255& newHeader,
       WriteHeader(out, pass.firstLine);
     }
     if (line[0] != ';') line = CheckEntry(line, state, tables);
-    if (out == nullptr || line.Empty()) continue;
-    MustWriteLine(*out, {line});
+    if (!rewrite || line.Empty()) continue;
+    if (out != nullptr) MustWriteLine(*out, {line});
     pass.crc = FeedLine(pass.crc, line);
   }
   if (!firstRead) WriteHeader(out, pass.firstLine);
@@ -225,7 +308,7 @@ std::string_view DamageText(TDamage damage) {
 }
 
 // The line that says a damaged segment was left as it was.
-void NotRewritten(std::string_view path, const TDamageWatch& damage, TextFile& report) {
+void NotRewritten(std::string_view path, const TDamageWatch& damage, TextFile* report) {
   Str11 line = IntToStr(static_cast<std::int32_t>(damage.foundLine));
   Str255 text("! ");
   text += path;
@@ -238,7 +321,7 @@ void NotRewritten(std::string_view path, const TDamageWatch& damage, TextFile& r
     text += DamageText(damage.found);
   }
   ConsoleLine(text);
-  MustWriteLine(report, {text});
+  if (report != nullptr) MustWriteLine(*report, {text});
 }
 
 // The line that says a segment replaced during the run was left as it was.
@@ -250,38 +333,57 @@ void ChangedDuringRun(std::string_view path, TextFile* report) {
   if (report != nullptr) MustWriteLine(*report, {text});
 }
 
-void Summary(const TErrorCounters& counts, const TCheckTables& tables, TextFile& report) {
+void Summary(const TErrorCounters& counts, const TCheckTables& tables, TextFile* report) {
   ConsoleLine("");
   ConsoleLine("* SUMMARY REPORT FOR THIS NODELIST SEGMENT:");
-  MustWriteLine(report, {""});
-  MustWriteLine(report, {" SUMMARY REPORT FOR THIS NODELIST SEGMENT:"});
-  for (const TCounterRow& row : ShownCounterRows(tables)) {
-    Str11 value = IntToStr(counts.*row.Counter);
-    ConsoleLine({"> ", row.SummaryLabel, value});
-    MustWriteLine(report, {" ", row.SummaryLabel, value});
-  }
-  MustWriteLine(report, {""});
-  MustWriteLine(report, {" // ListWard ", kVersion, " - nodelist segment checker"});
+  for (const TCounterRow& row : ShownCounterRows(tables))
+    ConsoleLine({"> ", row.SummaryLabel, IntToStr(counts.*row.Counter)});
+  if (report == nullptr) return;
+  MustWriteLine(*report, {""});
+  MustWriteLine(*report, {" SUMMARY REPORT FOR THIS NODELIST SEGMENT:"});
+  for (const TCounterRow& row : ShownCounterRows(tables))
+    MustWriteLine(*report, {" ", row.SummaryLabel, IntToStr(counts.*row.Counter)});
+  MustWriteLine(*report, {""});
+  MustWriteLine(*report, {" // ListWard ", kVersion, " - nodelist segment checker"});
+}
+
+// Console only: the cron log of a weekly run names the segment that did not
+// come.
+void NoFileFound(const TRunSettings& settings, const TSegmentEntry& entry) {
+  if (settings.InboundWritten.Empty())
+    ConsoleLine({"# No file found for ", entry.SegmentFile});
+  else
+    ConsoleLine({"# No file found for ", entry.SegmentFile, " in ", settings.InboundWritten});
 }
 
 }  // namespace
 
-bool ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
-                    const TCheckTables& tables, std::string_view savedDir,
-                    TErrorCounters& totals) {
-  static TOwnFiles own;
-  FindOwnFiles(settings, own);
-  Str255 path = LocateSegmentFile(settings.Inbound, entry.SegmentFile, settings.Uncompress, own);
-  if (path.Empty()) return false;
-  const bool touch = settings.Touch;
+namespace {
+
+// Everything after locating: path names the segment in messages and in
+// every change; readPath is the file read, another in a dry run's private
+// directory.
+bool CheckSegment(const TRunSettings& settings, const TSegmentEntry& entry,
+                  const TCheckTables& tables, std::string_view savedDir, TErrorCounters& totals,
+                  const Str255& path, const Str255& readPath) {
+  // A dry run reads what a real run would and writes nothing: the segment
+  // is checked as a real run would check it, CRC and damage included.
+  const bool dry = settings.DryRun;
+  const bool rewrite = settings.Touch;
+  const bool touch = rewrite && !dry;
   const Str255 reportFile = entry.ReportFile;
   Str18 date;
   Str3 dayNumber;
   BuildNodelistDate(date, dayNumber);
   const Str255 header = NodelistHeaderLine(date, dayNumber);
 
+  if (NotASegment(readPath, path)) return false;
   static TextFile source;
-  if (!OpenSegment(path, touch, source)) return false;
+  switch (OpenSegment(readPath, path, rewrite, !dry, source)) {
+    case TOpened::Open: break;
+    case TOpened::Missing: NoFileFound(settings, entry); return false;
+    case TOpened::Failed: return false;
+  }
   static TReplacement segment;
   if (touch && CheckIoResult(BeginReplacement(segment, path)) != 0) {
     ConsoleLine({"! Unable to rename ", path, " - error ", IntToStr(LastIoResult)});
@@ -291,88 +393,128 @@ bool ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
   // A report named like the segment would be written over the segment
   // itself: the file is in use, as a system that locks open files would say.
   static TReplacement report;
-  if (CheckIoResult(platform::SameFile(reportFile, path)
-                        ? platform::kSharingViolation
-                        : BeginReplacement(report, reportFile)) != 0) {
+  if (!dry && CheckIoResult(platform::SameFile(reportFile, path)
+                                ? platform::kSharingViolation
+                                : BeginReplacement(report, reportFile)) != 0) {
     ConsoleLine({"! Unable to create ", reportFile, " - error ", IntToStr(LastIoResult)});
     MustClose(source);
     if (touch) AbandonReplacement(segment);
     return false;
   }
-  TSegmentFindings findings(report.file);
+  TextFile* reportText = dry ? nullptr : &report.file;
+  TSegmentFindings findings(reportText);
   TSegmentState state;
   state.CurrentZone = settings.Zone;
   state.CurrentNet = settings.Net;
   state.Findings = &findings;
 
-  CopyComment(settings.CmtFile, report.file);
+  if (!dry) CopyComment(settings.CmtFile, report.file);
   // A line feed alone, without CR on Windows too, as in the report.
   ConsoleText("\n");
   ConsoleLine({"# Processing file ", path});
-  MustWriteText(report.file, "\n");
-  MustWriteLine(report.file, {" Processing file ", path});
+  if (!dry) {
+    MustWriteText(report.file, "\n");
+    MustWriteLine(report.file, {" Processing file ", path});
+  }
 
-  if (touch) WatchDamage(source);
-  TLinePass pass = CheckLines(source, touch ? &segment.file : nullptr, header, state, tables);
-  if (touch) Unchecked(FinishDamageWatch(source), "read", path);
+  if (rewrite) WatchDamage(source);
+  TLinePass pass =
+      CheckLines(source, touch ? &segment.file : nullptr, rewrite, header, state, tables);
+  if (rewrite) Unchecked(FinishDamageWatch(source), "read", path);
   const TDamageWatch damage = source.damage;
 
-  bool rewrite = touch && damage.found == TDamage::None;
-  if (touch && damage.found != TDamage::None) {
-    AbandonReplacement(segment);
-    NotRewritten(path, damage, report.file);
+  bool replace = touch && damage.found == TDamage::None;
+  if (rewrite && damage.found != TDamage::None) {
+    if (touch) AbandonReplacement(segment);
+    NotRewritten(path, damage, reportText);
   } else if (touch && ChangedMeanwhile(segment)) {
     // A new segment arrived while the old one was checked: it stays, and
     // is checked by the next run.
-    rewrite = false;
+    replace = false;
     AbandonReplacement(segment);
-    ChangedDuringRun(path, &report.file);
-  } else if (touch) {
+    ChangedDuringRun(path, reportText);
+  } else if (rewrite) {
     Str5 crcText = CrcText(pass.crc);
-    Unchecked(FlushText(segment.file), "write", path);
-    Unchecked(platform::WriteAt(segment.file.handle, pass.firstLine.Length() - 5,
-                                crcText.View().data(), crcText.Length()),
-              "write", path);
+    if (touch) {
+      Unchecked(FlushText(segment.file), "write", path);
+      Unchecked(platform::WriteAt(segment.file.handle, pass.firstLine.Length() - 5,
+                                  crcText.View().data(), crcText.Length()),
+                "write", path);
+    }
     pass.firstLine.Truncate(pass.firstLine.Length() - 5);
     pass.firstLine += crcText;
-    ConsoleLine(pass.firstLine);
+    if (touch)
+      ConsoleLine(pass.firstLine);
+    else
+      ConsoleLine({"# Dry run: ", path, " would be rewritten with header ", pass.firstLine});
   }
-  Summary(state.Counts, tables, report.file);
-  // Both files are complete and on the disk, and the directories to flush
-  // are open, before anything is renamed: a failure up to here leaves the
-  // segment and the report as they were, so the findings are found again
-  // by the next run.
-  CompleteReplacement(report);
-  if (rewrite) CompleteReplacement(segment);
-  OpenDirectoryFirst(report);
-  if (rewrite) OpenDirectoryFirst(segment);
-  // A console that can no longer be written to ends the run before
-  // anything is changed.
-  Unchecked(platform::ConsoleFlush(), "write", "standard output");
-  // The report goes first: once the segment is replaced, its findings are
-  // in the report whatever happens next.
-  if (ChangedMeanwhile(report)) {
-    AbandonReplacement(report);
-    ConsoleLine({"! ", reportFile, " changed during the run - not replaced"});
-  } else {
-    PutInPlace(report);
-  }
-  CloseDirectory(report);
-  if (rewrite && ChangedMeanwhile(segment)) {
-    AbandonReplacement(segment);
-    ChangedDuringRun(path, nullptr);
-  } else if (rewrite) {
-    PutInPlace(segment);
+  Summary(state.Counts, tables, reportText);
+  if (!dry) {
+    // Both files are complete and on the disk, and the directories to
+    // flush are open, before anything is renamed: a failure up to here
+    // leaves the segment and the report as they were, so the findings are
+    // found again by the next run.
+    CompleteReplacement(report);
+    if (replace) CompleteReplacement(segment);
+    OpenDirectoryFirst(report);
+    if (replace) OpenDirectoryFirst(segment);
+    // A console that can no longer be written to ends the run before
+    // anything is changed.
+    Unchecked(platform::ConsoleFlush(), "write", "standard output");
+    // The report goes first: once the segment is replaced, its findings
+    // are in the report whatever happens next.
+    if (ChangedMeanwhile(report)) {
+      AbandonReplacement(report);
+      ConsoleLine({"! ", reportFile, " changed during the run - not replaced"});
+    } else {
+      PutInPlace(report);
+    }
+    CloseDirectory(report);
+    if (replace && ChangedMeanwhile(segment)) {
+      AbandonReplacement(segment);
+      ChangedDuringRun(path, nullptr);
+    } else if (replace) {
+      PutInPlace(segment);
+    }
   }
   CloseDirectory(segment);
   // Closing lets go of the segment's lock, so only now, when the new
   // segment is in place.
   std::int32_t closed = CloseText(source);
-  if (closed != 0 && rewrite) FailedAfterRename(segment, "closing it failed", closed);
+  if (closed != 0 && replace) FailedAfterRename(segment, "closing it failed", closed);
   Unchecked(closed, "close", path);
   AddCounts(totals, state.Counts);
   RunNotification(settings, state.Counts, entry.Node, reportFile, savedDir);
   return true;
+}
+
+}  // namespace
+
+bool ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
+                    const TCheckTables& tables, std::string_view savedDir,
+                    TErrorCounters& totals) {
+  static TOwnFiles own;
+  FindOwnFiles(settings, own);
+  bool reported = false;
+  Str255 readPath, privateDir;
+  Str255 path = settings.DryRun
+                    ? LocateSegmentApart(settings.Inbound, entry.SegmentFile, settings.Uncompress,
+                                         own, reported, readPath, privateDir)
+                    : LocateSegmentFile(settings.Inbound, entry.SegmentFile, settings.Uncompress,
+                                        own, reported);
+  if (!settings.DryRun) readPath = path;
+  bool done = false;
+  if (path.Empty()) {
+    if (!reported) NoFileFound(settings, entry);
+  } else {
+    done = CheckSegment(settings, entry, tables, savedDir, totals, path, readPath);
+  }
+  if (!privateDir.Empty()) {
+    std::int32_t err = platform::RemoveTree(privateDir);
+    if (err != 0) ConsoleLine({"! Unable to remove ", privateDir, " - error ", IntToStr(err)});
+    platform::ForgetPrivateDir();
+  }
+  return done;
 }
 
 void ReportOldTempFile() {

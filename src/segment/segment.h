@@ -52,11 +52,20 @@ void FindOwnFiles(const TRunSettings& settings, TOwnFiles& own);
 // inbound directory (empty or ending in the separator), unpacking an archive
 // first with the UNCOMPRESS command where the name asks for it; empty when
 // there is nothing to process. A failed unpacking keeps the archive, says so
-// on the console and gives the empty path. Of several matches the newest is
+// on the console, sets reported and gives the empty path. Of several matches the newest is
 // taken, never one of own; a literal name not found as written is looked up
 // without regard to letter case.
 Str255 LocateSegmentFile(std::string_view inbound, std::string_view segmentFile,
-                         std::string_view uncompress, const TOwnFiles& own);
+                         std::string_view uncompress, const TOwnFiles& own, bool& reported);
+// The same for a dry run, which changes nothing in the inbound directory: an
+// archive is copied into a new private directory under the temporary
+// directory (privateDir, remembered for removal on a signal; empty when
+// none was made) and unpacked there. The result is the path a real run
+// would use, for messages; readPath is the file to read, in privateDir when
+// it came from the archive. The caller removes privateDir.
+Str255 LocateSegmentApart(std::string_view inbound, std::string_view segmentFile,
+                          std::string_view uncompress, const TOwnFiles& own, bool& reported,
+                          Str255& readPath, Str255& privateDir);
 
 // ---- Unpacking apart ---------------------------------------------------------
 // An unpack command runs in a private directory of its own, so that what an
@@ -111,10 +120,12 @@ Str5 CrcText(std::uint16_t crc);
 // ---- Commands ------------------------------------------------------------------
 
 // Runs NOTIFY or NOERR for the segment just completed, chosen by its
-// counts, in NOTIFYPATH; savedDir is made current again afterwards.
+// counts, in NOTIFYPATH; savedDir is made current again afterwards. A dry
+// run names the command instead of running it.
 void RunNotification(const TRunSettings& settings, const TErrorCounters& counts,
                      std::string_view node, std::string_view reportFile,
                      std::string_view savedDir);
-// Runs EXECUTE in EXECUTEPATH when a segment was completed.
+// Runs EXECUTE in EXECUTEPATH when a segment was completed (a dry run
+// names it).
 void RunClosingCommand(const TRunSettings& settings, bool anySegmentDone,
                        std::string_view savedDir);

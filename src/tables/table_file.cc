@@ -92,7 +92,8 @@ void ApplyLine(Str255 line, const TLinePlace& at, TCheckTables& t) {
       t.DelEntries[t.DelEntryCount++] = CutWord(line);
     }
   } else if (!keyword.Empty()) {
-    UnknownKeyword(word, at);
+    UnknownKeyword(word, at, {"BAUDDEFAULT", "BAUDRATE", "FLAGS", "CFLAGS", "USER", "CONVERT",
+                              "REDUNDANT", "IPFLAGS", "DELENTRY"});
   }
 }
 

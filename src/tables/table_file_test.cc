@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "io/io.h"
 #include "platform/platform.h"
 #include "tables/tables.h"
 #include "temp_dir.h"
@@ -16,6 +17,7 @@ class TableFileTest : public TempDirTest {
   // Reads tab as the check-table file; returns the console output.
   std::string ReadTab(std::string_view tab) {
     Write("LISTWARD.TAB", tab);
+    ConfigMistakes = false;
     testing::internal::CaptureStdout();
     ReadCheckTables("LISTWARD.TAB", CheckTables);
     platform::ConsoleFlush();
@@ -85,6 +87,16 @@ TEST_F(TableFileTest, KeywordsFillTheirTables) {
 }
 
 
+// Far from every keyword of this file: passed over, the run goes on. A tab
+// counts as a blank around a number.
+TEST_F(TableFileTest, FarUnknownKeywordsAndTabsAreNoMistakes) {
+  EXPECT_EQ("! Unknown keyword NoTouch in LISTWARD.TAB, line 1 ignored\n",
+            ReadTab("NoTouch\r\nBAUDDEFAULT\t2400\t\r\nBAUDRATE\t300\t 1200\t\r\n"));
+  EXPECT_FALSE(ConfigMistakes);
+  EXPECT_EQ(2400, CheckTables.BaudDefault);
+  EXPECT_EQ(2, CheckTables.BaudRateCount);
+}
+
 TEST_F(TableFileTest, MistakesShownInFileOrder) {
   std::string out = ReadTab(
       "; comment\r\n"                                     // 1
@@ -100,14 +112,15 @@ TEST_F(TableFileTest, MistakesShownInFileOrder) {
       "NoTouch\r\n"                                       // 11: a control-file keyword
       "\x1a" "BOGUS\r\n");
   EXPECT_EQ(
-      "! Unknown keyword FLAG in LISTWARD.TAB, line 3 ignored\n"
-      "! Unknown keyword BAUDRATES in LISTWARD.TAB, line 5 ignored\n"
+      "! Unknown keyword FLAG in LISTWARD.TAB, line 3 - did you mean FLAGS?\n"
+      "! Unknown keyword BAUDRATES in LISTWARD.TAB, line 5 - did you mean BAUDRATE?\n"
       "! Invalid number fast in LISTWARD.TAB, line 6\n"
       "! More than 12 baudrates specified in TAB, ignoring the rest...\n"
       "! Invalid number  in LISTWARD.TAB, line 7\n"
       "! Invalid number 9x in LISTWARD.TAB, line 9\n"
       "! Unknown keyword NoTouch in LISTWARD.TAB, line 11 ignored\n",
       out);
+  EXPECT_TRUE(ConfigMistakes);
   const TCheckTables& t = CheckTables;
   EXPECT_EQ(0, t.ValidFlagCount);
   ASSERT_EQ(12, t.BaudRateCount);

@@ -11,6 +11,10 @@
 namespace robust {
 namespace {
 
+// Before a segment is opened for good, its first bytes and first line are
+// read to tell an archive or a difference file: one read each.
+constexpr const char* kProbeReads = "2";
+
 class DeliveryTest : public RunDirTest {
  protected:
   void SetUp() override {
@@ -49,11 +53,12 @@ TEST_F(DeliveryTest, ADeliveryAtAFixedMomentStaysAndIsNamed) {
     const char* what;
     const char* on;
     const char* path;
+    const char* after;
     bool reportSaysSo;
   };
   const Case kCases[] = {
-      {"while the old segment is read", "read", "*/in/NET999.100", true},
-      {"right after the report is put in place", "rename", "*.NET999.RPT.lw-*", false},
+      {"while the old segment is read", "read", "*/in/NET999.100", kProbeReads, true},
+      {"right after the report is put in place", "rename", "*.NET999.RPT.lw-*", "0", false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -61,6 +66,7 @@ TEST_F(DeliveryTest, ADeliveryAtAFixedMomentStaysAndIsNamed) {
     Launch launch = In(run_);
     launch.failIo = true;
     launch.env = {std::string("FAIL_IO_DELIVER_ON=") + c.on, std::string("FAIL_IO_PATH=") + c.path,
+                  std::string("FAIL_IO_DELIVER_AFTER=") + c.after,
                   "FAIL_IO_DELIVER_FROM=" + (run_ / "in/.incoming").string(),
                   "FAIL_IO_DELIVER_TO=" + (run_ / "in/NET999.100").string()};
     Outcome o = RunToEnd(launch);
@@ -82,6 +88,7 @@ TEST_F(DeliveryTest, AReportPutThereByAnotherIsNotReplaced) {
   Launch launch = In(run_);
   launch.failIo = true;
   launch.env = {"FAIL_IO_DELIVER_ON=read", "FAIL_IO_PATH=*/in/NET999.100",
+                std::string("FAIL_IO_DELIVER_AFTER=") + kProbeReads,
                 "FAIL_IO_DELIVER_FROM=" + (run_ / "in/.incoming").string(),
                 "FAIL_IO_DELIVER_TO=" + (run_ / "NET999.RPT").string()};
   Outcome o = RunToEnd(launch);

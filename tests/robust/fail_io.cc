@@ -16,6 +16,9 @@
 //                  first call of FAIL_IO_DELIVER_ON (rename or read; it
 //                  need not be in FAIL_IO_CALLS) on a file that matches
 //                  FAIL_IO_PATH, the file FROM is renamed to TO
+//   FAIL_IO_DELIVER_AFTER
+//                  that many matching calls pass first (default 0): the
+//                  program may look at a file before it opens it for good
 // Descriptors that name no file (the console, pipes) never fail.
 #include <dlfcn.h>
 #include <errno.h>
@@ -97,6 +100,9 @@ void MaybeDeliver(const char* call, bool matches) {
   static bool done = false;
   const char* on = getenv("FAIL_IO_DELIVER_ON");
   if (done || !matches || on == nullptr || strcmp(on, call) != 0) return;
+  static long passed = 0;
+  const char* after = getenv("FAIL_IO_DELIVER_AFTER");
+  if (after != nullptr && passed++ < atol(after)) return;
   const char* from = getenv("FAIL_IO_DELIVER_FROM");
   const char* to = getenv("FAIL_IO_DELIVER_TO");
   if (from == nullptr || to == nullptr) return;

@@ -302,8 +302,11 @@ TEST_F(FaultTest, ReadOnlyDirectoriesSkipTheSegment) {
 // A directory that may be written and searched but not read (mode 0311)
 // cannot be opened to be flushed after the rename; that is found before
 // anything is renamed, so segment and report stay as they were. Run as
-// user nobody where the tests run as root.
+// user nobody where the tests run as root. The directory is named on the
+// FILE line, not as INBOUND: an inbound directory that cannot be listed is
+// refused before the first segment.
 TEST_F(FaultTest, DirectoryThatCannotBeOpenedStopsTheRunBeforeAnyRename) {
+  WriteFile(run_ / "LISTWARD.CTL", ControlFile({"ZONE 9", "NET 999", "FILE in/NET999.100 9:999/0"}));
   std::filesystem::permissions(Dir(), std::filesystem::perms(0755));
   std::filesystem::permissions(run_, std::filesystem::perms(0777));
   std::filesystem::permissions(run_ / "in", std::filesystem::perms(0777));
@@ -321,9 +324,12 @@ TEST_F(FaultTest, DirectoryThatCannotBeOpenedStopsTheRunBeforeAnyRename) {
   std::filesystem::permissions(run_ / "in", std::filesystem::perms(0755));
   if (o.err.find("cannot become user nobody") != std::string::npos)
     GTEST_SKIP() << "running as root, and user nobody cannot be taken on here";
-  EXPECT_EQ("listward: unable to rename in/NET999.100 - error 5\n", o.err);
+  // The report, named after the segment, is written beside it, and its
+  // directory is the first to be opened.
+  EXPECT_EQ("listward: unable to rename in/NET999.RPT - error 5\n", o.err);
   EXPECT_EQ("exit code 5", Describe(o.status));
   ExpectUntouched();
+  EXPECT_FALSE(std::filesystem::exists(run_ / "in/NET999.RPT"));
 }
 
 }  // namespace

@@ -4,4 +4,4 @@
 ; segment is rewritten without it.
 INBOUND in
 FILE NET999.118 2:999/0
-ZONE! line 7 for the count
+UNKNOWN! line 7 for the count

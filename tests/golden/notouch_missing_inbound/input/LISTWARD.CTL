@@ -1,5 +1,5 @@
-; The inbound directory is missing: the fixed name is reported (error 3),
-; the pattern finds nothing. No segment completes, so nothing is run.
+; The inbound directory is missing: found before the first segment, with
+; its error number as exit code (3). Nothing is run.
 NOTOUCH
 INBOUND missing
 NOERR echo no errors

@@ -1,5 +1,6 @@
-; A first control file with typos: each is shown with its line, and the
-; run goes on as before (net 0, no inbound, no notification).
+; A first control file with typos: each is shown with its line, both files
+; are read to the end, and the run stops before it changes anything: net 0,
+; no inbound and no notification would be a run of the wrong segment.
 ZONE 2
 NET 9x
 
