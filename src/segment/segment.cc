@@ -390,6 +390,10 @@ bool CheckSegment(const TRunSettings& settings, const TSegmentEntry& entry,
     MustClose(source);
     return false;
   }
+  // The file that may be replaced is the one read, not whatever the path
+  // names by now: a delivery renamed into place since the segment was
+  // opened must count as a change.
+  if (touch) Unchecked(platform::StatFile(source.handle, segment.old), "read", path);
   // A report named like the segment would be written over the segment
   // itself: the file is in use, as a system that locks open files would say.
   static TReplacement report;
