@@ -34,7 +34,8 @@ void RunNotification(const TRunSettings& settings, const TErrorCounters& c,
                      std::string_view node, std::string_view reportFile,
                      std::string_view savedDir) {
   std::int64_t errors = std::int64_t{c.PvtPhoneErrors} + c.BaudErrors + c.FlagErrors +
-                        c.UserFlagErrors + c.RedundantFlags + c.DuplicateFlags;
+                        c.UserFlagErrors + c.RedundantFlags + c.DuplicateFlags +
+                        c.StructureErrors;
   Str255 command = errors > 0 ? settings.Notify : settings.NoErr;
   if (command.Empty()) return;
   // Only a placeholder written in capitals switches the replacement on; the
