@@ -5,6 +5,10 @@
 # service starts during a test and holds the test's output pipes open. The
 # session's wineserver, and only it, is stopped at the end, also on failure.
 set -euo pipefail
+for tool in wine wineserver wineboot; do
+  command -v "$tool" >/dev/null ||
+    { echo "wine_session.sh: $tool not found (Debian packages wine, wine64)" >&2; exit 2; }
+done
 export WINEPREFIX
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/listward-wine.XXXXXX")
 export WINEDEBUG=-all
@@ -14,6 +18,14 @@ end() {
   rm -rf "$WINEPREFIX"
 }
 trap end EXIT
-wineserver -p </dev/null >/dev/null 2>&1
-wineboot -i </dev/null >/dev/null 2>&1
+# Their chatter goes; a failure says what failed, with what they said.
+start() {
+  local out
+  out=$("$@" </dev/null 2>&1) || {
+    echo "wine_session.sh: '$*' failed (exit $?): $out" >&2
+    exit 2
+  }
+}
+start wineserver -p
+start wineboot -i
 "$@"
