@@ -88,18 +88,23 @@ need_fuzz() {
   fi
 }
 
-for what in "$@"; do
-  case $what in
-    test) need_test ;;
-    package) need_package ;;
-    zip) need_zip ;;
-    fuzz) need_fuzz ;;
-    ci) need_test; need_package; need_zip; need_fuzz
-        runs man --version || need man-db "manual page check"
-        runs git --version || need git "the clone the tests run in" ;;
-    *) echo "needs.sh: unknown target '$what'" >&2; exit 2 ;;
-  esac
-done
+check() {
+  missing=()
+  why=()
+  for what in "$@"; do
+    case $what in
+      test) need_test ;;
+      package) need_package ;;
+      zip) need_zip ;;
+      fuzz) need_fuzz ;;
+      ci) need_test; need_package; need_zip; need_fuzz
+          runs man --version || need man-db "manual page check"
+          runs git --version || need git "the copy the tests run in" ;;
+      *) echo "needs.sh: unknown target '$what'" >&2; exit 2 ;;
+    esac
+  done
+}
+check "$@"
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 # "package (what for, ...)" for the one line that says it.
@@ -133,3 +138,8 @@ export DEBIAN_FRONTEND=noninteractive
 # A fresh machine's package lists may be empty or old.
 "${sudo[@]}" apt-get update -qq || exit 2
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" || exit 2
+check "$@"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Still missing after the installation: ${missing[*]}" >&2
+  exit 2
+fi

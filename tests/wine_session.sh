@@ -15,16 +15,19 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree=d;mshtml=d"
 end() {
   wineserver -k </dev/null >/dev/null 2>&1 || true
-  rm -rf "$WINEPREFIX"
+  rm -rf "$WINEPREFIX" "$WINEPREFIX.log"
 }
 trap end EXIT
-# Their chatter goes; a failure says what failed, with what they said.
+# Their chatter goes; a failure says what failed, with what they said. It
+# goes to a file, not a pipe: the wineserver that -p leaves running would
+# hold a pipe open to the end of the session.
 start() {
-  local out
-  out=$("$@" </dev/null 2>&1) || {
-    echo "wine_session.sh: '$*' failed (exit $?): $out" >&2
+  local rc=0
+  "$@" </dev/null >"$WINEPREFIX.log" 2>&1 || rc=$?
+  if [ $rc != 0 ]; then
+    echo "wine_session.sh: '$*' failed (exit $rc): $(cat "$WINEPREFIX.log")" >&2
     exit 2
-  }
+  fi
 }
 start wineserver -p
 start wineboot -i
