@@ -17,8 +17,9 @@ BUILD_WINDOWS_RELEASE ?= build-windows-release
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-# Many tests wait more than they compute (child processes, flushes to the
-# disk, locks, Wine), so twice as many run at once as there are cores.
+# Most POSIX tests wait more than they compute (child processes, flushes to
+# the disk, locks), so twice as many run at once as there are cores. Under
+# Wine every test mostly computes: one per core.
 TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 
 .PHONY: all build demo test needs-test test-plain test-sanitize windows windows-zip test-windows \
@@ -69,7 +70,7 @@ test-windows:
 	cmake -S . -B $(BUILD_WINDOWS) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 	  -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build $(BUILD_WINDOWS) -j $(JOBS)
-	cd $(BUILD_WINDOWS) && ../tests/wine_session.sh ctest --output-on-failure -j $(TEST_JOBS)
+	cd $(BUILD_WINDOWS) && ../tests/wine_session.sh ctest --output-on-failure -j $(JOBS)
 
 # Every tool and library first, before anything is built.
 needs-test:
