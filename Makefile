@@ -1,8 +1,11 @@
 # Thin wrapper over CMake. `make demo` builds the program alone and runs it
-# on a fresh copy of example/; `make test` builds and runs every test, plain,
-# sanitized and of the Windows program under Wine. `make install` and `make
-# package` use a release build of the program alone; `make windows` builds
-# listward.exe. `make fuzz` runs each fuzz target for FUZZ_SECONDS.
+# on a fresh copy of example/; `make test` checks that every tool it needs
+# is there (tests/needs.sh: installs what is missing when it may, names it
+# otherwise), then builds and runs every test, plain, sanitized and of the
+# Windows program under Wine. `make install` and `make package` use a
+# release build of the program alone; `make windows` builds listward.exe,
+# `make windows-zip` the download for Windows users. `make fuzz` runs each
+# fuzz target for FUZZ_SECONDS.
 BUILD ?= build
 BUILD_SAN ?= build-sanitize
 BUILD_BENCH ?= build-bench
@@ -14,8 +17,13 @@ BUILD_WINDOWS_RELEASE ?= build-windows-release
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# Most POSIX tests wait more than they compute (child processes, flushes to
+# the disk, locks), so twice as many run at once as there are cores. Under
+# Wine every test mostly computes: one per core.
+TEST_JOBS ?= $(shell echo $$(( $(JOBS) * 2 )))
 
-.PHONY: all build demo test test-plain test-sanitize windows test-windows release install package fuzz bench clean
+.PHONY: all build demo test needs-test test-plain test-sanitize windows windows-zip test-windows \
+  release install package fuzz bench clean
 
 all: build
 
@@ -32,12 +40,12 @@ demo:
 	cd $(BUILD_DEMO)/demo && ../listward
 
 test-plain: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 test-sanitize:
 	cmake -S . -B $(BUILD_SAN) -DCMAKE_BUILD_TYPE=Debug -DLISTWARD_SANITIZE=ON
 	cmake --build $(BUILD_SAN) -j $(JOBS)
-	cd $(BUILD_SAN) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD_SAN) && ctest --output-on-failure -j $(TEST_JOBS)
 
 # listward.exe for Windows users, cross-built with mingw-w64 (Debian:
 # g++-mingw-w64-x86-64-posix), in $(BUILD_WINDOWS_RELEASE)/.
@@ -45,6 +53,15 @@ windows:
 	cmake -S . -B $(BUILD_WINDOWS_RELEASE) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake \
 	  -DCMAKE_BUILD_TYPE=Release -DLISTWARD_TESTS=OFF
 	cmake --build $(BUILD_WINDOWS_RELEASE) -j $(JOBS)
+
+# listward-<version>-win64.zip in $(BUILD_WINDOWS_RELEASE)/: listward.exe
+# stripped, README.txt, LICENSE.txt, the manual pages as HTML (mandoc) and
+# an example setup for cmd.exe.
+windows-zip:
+	tests/needs.sh zip
+	$(MAKE) --no-print-directory windows
+	cmake --build $(BUILD_WINDOWS_RELEASE) -j $(JOBS) --target zip_files
+	cd $(BUILD_WINDOWS_RELEASE) && cpack -G ZIP
 
 # The Windows program's unit tests and end-to-end cases under Wine (Debian:
 # wine, wine64, and googletest for GoogleTest's source), in a Wine session of
@@ -55,7 +72,12 @@ test-windows:
 	cmake --build $(BUILD_WINDOWS) -j $(JOBS)
 	cd $(BUILD_WINDOWS) && ../tests/wine_session.sh ctest --output-on-failure -j $(JOBS)
 
-test: test-plain test-sanitize test-windows
+# Every tool and library first, before anything is built.
+needs-test:
+	tests/needs.sh test
+
+test: needs-test
+	$(MAKE) --no-print-directory test-plain test-sanitize test-windows
 
 # Needs clang and libFuzzer; builds in $(BUILD_FUZZ).
 fuzz:
@@ -71,7 +93,8 @@ release:
 install: release
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_RELEASE) --prefix $(PREFIX)
 
-# The Debian package, in $(BUILD_RELEASE)/.
+# The Debian package, in $(BUILD_RELEASE)/; LISTWARD_MAINTAINER="Name
+# <address>" (a CMake cache variable) sets its Maintainer field.
 package: release
 	cd $(BUILD_RELEASE) && cpack -G DEB
 

@@ -4,6 +4,11 @@
 # The posix flavour of the compiler gives std::thread and friends to the
 # tests. Everything is linked statically, so the program needs no DLL beyond
 # the system's own. Tests run under Wine (tests/wine_run.sh), when installed.
+find_program(LISTWARD_MINGW_CXX x86_64-w64-mingw32-g++-posix)
+if(NOT LISTWARD_MINGW_CXX)
+  message(FATAL_ERROR "x86_64-w64-mingw32-g++-posix not found: the Windows build needs the "
+                      "mingw-w64 cross compiler (Debian: apt-get install g++-mingw-w64-x86-64-posix)")
+endif()
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)

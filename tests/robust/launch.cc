@@ -46,6 +46,45 @@ void RemoveClockFiles(pid_t pid) {
   ::unlink(name);
 }
 
+// User nobody must be able to reach the program it runs, and the build
+// directory may lie where only its owner can enter (a home directory of mode
+// 0700, a clone in `mktemp -d`). It runs a copy in a directory of this
+// process's own, open to all, removed when the process ends.
+class OpenCopies {
+ public:
+  ~OpenCopies() {
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  // Path of a copy of `file` that every user may read and run; empty when
+  // it cannot be made.
+  std::string Of(const std::string& file) {
+    std::error_code ec;
+    if (dir_.empty()) {
+      std::string templ =
+          (std::filesystem::temp_directory_path(ec) / "listward-open.XXXXXX").string();
+      if (ec || mkdtemp(templ.data()) == nullptr) return "";
+      dir_ = templ;
+      std::filesystem::permissions(dir_, std::filesystem::perms(0755), ec);
+    }
+    std::filesystem::path copy = dir_ / std::filesystem::path(file).filename();
+    if (!std::filesystem::exists(copy, ec)) {
+      std::filesystem::copy_file(file, copy, ec);
+      if (ec) return "";
+      std::filesystem::permissions(copy, std::filesystem::perms(0755), ec);
+    }
+    return copy.string();
+  }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+OpenCopies& Copies() {
+  static OpenCopies copies;
+  return copies;
+}
+
 [[noreturn]] void ChildFails(const char* what) {
   std::string line = std::string("launch: ") + what + "\n";
   (void)!::write(2, line.data(), line.size());
@@ -69,11 +108,17 @@ std::string Describe(const Status& s) {
 std::string ProgramPath() { return LISTWARD_BIN; }
 
 pid_t Start(const Launch& launch) {
-  const std::string program = ProgramPath();
+  const bool asNobody = launch.unprivileged && geteuid() == 0;
+  std::string program = ProgramPath();
+  std::string failIo = LISTWARD_FAIL_IO;
+  if (asNobody) {
+    program = Copies().Of(program);
+    failIo = Copies().Of(failIo);
+  }
   const std::string faketime = FaketimeLibrary();
   EXPECT_FALSE(faketime.empty()) << "libfaketime not found (package faketime)";
   std::string preload = faketime;
-  if (launch.failIo) preload += std::string(":") + LISTWARD_FAIL_IO;
+  if (launch.failIo) preload += ":" + failIo;
   std::vector<std::string> args = launch.wrapper;
   args.push_back(program);
   args.insert(args.end(), launch.args.begin(), launch.args.end());
@@ -107,9 +152,12 @@ pid_t Start(const Launch& launch) {
                              static_cast<rlim_t>(launch.fileSizeLimit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) ChildFails("setrlimit");
     }
-    if (launch.unprivileged && geteuid() == 0) {
+    if (asNobody) {
       if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
         ChildFails("cannot become user nobody");
+      // A temporary directory of its owner's alone (TMPDIR) is out of reach too.
+      if (program.empty() || ::access(program.c_str(), X_OK) != 0)
+        ChildFails("cannot become user nobody and start the program: no copy it can reach");
     }
     setenv("LD_PRELOAD", preload.c_str(), 1);
     setenv("FAKETIME", launch.faketime.c_str(), 1);
