@@ -1,12 +1,10 @@
 #include "run/run.h"
 
 #include "check/check.h"
+#include "control/control.h"
 #include "io/io.h"
 #include "segment/segment.h"
 #include "tables/tables.h"
-
-Str255 SavedDir;
-bool AnySegmentDone = false;
 
 namespace {
 
@@ -117,7 +115,6 @@ void FinalReport(const TErrorCounters& totals, const TCheckTables& tables) {
 }  // namespace
 
 int RunProgram() {
-  AnySegmentDone = false;
   RunSettings.ControlFile = "LISTWARD.CTL";
   RunSettings.DryRun = false;
   TRequest request = ReadCommandLine(RunSettings.ControlFile, RunSettings.DryRun);
@@ -146,7 +143,9 @@ int RunProgram() {
     if (locked != 0) LockFailed(workDir, locked);
   }
   ReportOldTempFile();
-  Unchecked(platform::GetCurrentDir(SavedDir), "read", "the current directory");
+  // Made current again after each command.
+  Str255 savedDir;
+  Unchecked(platform::GetCurrentDir(savedDir), "read", "the current directory");
   ReadControlFile();
   ReadCheckTables(RunSettings.TabFile, CheckTables);
   if (ConfigMistakes) {
@@ -155,11 +154,12 @@ int RunProgram() {
   }
   CheckInbound(RunSettings);
   TotalCounts = TErrorCounters();
+  bool anySegmentDone = false;  // some segment reached its summary
   for (int i = 0; i < RunSettings.SegmentCount; ++i) {
-    if (ProcessSegment(RunSettings, RunSettings.Segments[i], CheckTables, SavedDir, TotalCounts))
-      AnySegmentDone = true;
+    if (ProcessSegment(RunSettings, RunSettings.Segments[i], CheckTables, savedDir, TotalCounts))
+      anySegmentDone = true;
   }
-  RunClosingCommand(RunSettings, AnySegmentDone, SavedDir);
+  RunClosingCommand(RunSettings, anySegmentDone, savedDir);
   FinalReport(TotalCounts, CheckTables);
   return 0;
 }

@@ -1,5 +1,5 @@
 #include "io/io.h"
-#include "run/run.h"
+#include "control/control.h"
 
 TRunSettings RunSettings;
 
