@@ -13,12 +13,8 @@
 
 // ---- File results ----------------------------------------------------------
 
-// Result of the most recent checked file operation (0 = success).
-extern std::int32_t LastIoResult;
-
-// Checked operations: pass the operation's result at once; it is stored in
-// LastIoResult and returned, and the caller handles a non-zero one.
-std::int32_t CheckIoResult(std::int32_t result);
+// Every file operation returns 0 or the system's error number; a caller that
+// handles the failure keeps that number in a local for its message.
 
 // Unchecked operations: a non-zero result ends the program at once, after one
 // line on standard error naming the operation, the file and the error

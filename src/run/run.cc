@@ -99,10 +99,11 @@ TRequest ReadCommandLine(Str255& controlFile, bool& dryRun) {
 // look absent: found here, before the first one.
 void CheckInbound(const TRunSettings& settings) {
   if (settings.Inbound.Empty()) return;
-  if (CheckIoResult(platform::UsableDirectory(settings.Inbound)) == 0) return;
+  std::int32_t err = platform::UsableDirectory(settings.Inbound);
+  if (err == 0) return;
   ConsoleLine({"! Unable to use inbound directory ", settings.InboundWritten, " - error ",
-               IntToStr(LastIoResult), " - exiting..."});
-  platform::Exit(LastIoResult <= 255 ? LastIoResult : 255);
+               IntToStr(err), " - exiting..."});
+  platform::Exit(err <= 255 ? err : 255);
 }
 
 void FinalReport(const TErrorCounters& totals, const TCheckTables& tables) {

@@ -151,8 +151,8 @@ bool UnpackArchive(std::string_view inbound, std::string_view uncompress,
     // A console that cannot be written to ends the run before the archive
     // goes.
     Unchecked(platform::ConsoleFlush(), "write", "standard output");
-    if (CheckIoResult(platform::Erase(archive)) != 0)
-      ConsoleLine({"! Unable to delete ", archive, " - error ", IntToStr(LastIoResult)});
+    if (std::int32_t err = platform::Erase(archive); err != 0)
+      ConsoleLine({"! Unable to delete ", archive, " - error ", IntToStr(err)});
     else
       go = true;
   }

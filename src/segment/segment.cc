@@ -223,11 +223,10 @@ enum class TOpened : std::uint8_t { Open, Missing, Failed };
 TOpened OpenSegment(std::string_view readPath, std::string_view path, bool touch, bool lock,
                     TextFile& source) {
   for (;;) {
-    if (CheckIoResult(OpenRegularText(source, readPath)) != 0) {
-      if (LastIoResult == platform::kFileNotFound ||
-          (touch && LastIoResult == platform::kPathNotFound))
+    if (std::int32_t err = OpenRegularText(source, readPath); err != 0) {
+      if (err == platform::kFileNotFound || (touch && err == platform::kPathNotFound))
         return TOpened::Missing;
-      ConsoleLine({"! Unable to open ", path, " - error ", IntToStr(LastIoResult)});
+      ConsoleLine({"! Unable to open ", path, " - error ", IntToStr(err)});
       return TOpened::Failed;
     }
     if (!lock) return TOpened::Open;
@@ -243,7 +242,7 @@ TOpened OpenSegment(std::string_view readPath, std::string_view path, bool touch
 
 void CopyComment(std::string_view cmtFile, TextFile& report) {
   static TextFile comment;
-  if (CheckIoResult(OpenTextAnyCase(comment, cmtFile)) != 0) return;
+  if (OpenTextAnyCase(comment, cmtFile) != 0) return;
   Str255 line;
   while (!AtEnd(comment)) {
     MustReadLine(comment, line);
@@ -385,8 +384,8 @@ bool CheckSegment(const TRunSettings& settings, const TSegmentEntry& entry,
     case TOpened::Failed: return false;
   }
   static TReplacement segment;
-  if (touch && CheckIoResult(BeginReplacement(segment, path)) != 0) {
-    ConsoleLine({"! Unable to rename ", path, " - error ", IntToStr(LastIoResult)});
+  if (std::int32_t err = touch ? BeginReplacement(segment, path) : 0; err != 0) {
+    ConsoleLine({"! Unable to rename ", path, " - error ", IntToStr(err)});
     MustClose(source);
     return false;
   }
@@ -397,10 +396,12 @@ bool CheckSegment(const TRunSettings& settings, const TSegmentEntry& entry,
   // A report named like the segment would be written over the segment
   // itself: the file is in use, as a system that locks open files would say.
   static TReplacement report;
-  if (!dry && CheckIoResult(platform::SameFile(reportFile, path)
-                                ? platform::kSharingViolation
-                                : BeginReplacement(report, reportFile)) != 0) {
-    ConsoleLine({"! Unable to create ", reportFile, " - error ", IntToStr(LastIoResult)});
+  std::int32_t reportErr = 0;
+  if (!dry)
+    reportErr = platform::SameFile(reportFile, path) ? platform::kSharingViolation
+                                                     : BeginReplacement(report, reportFile);
+  if (reportErr != 0) {
+    ConsoleLine({"! Unable to create ", reportFile, " - error ", IntToStr(reportErr)});
     MustClose(source);
     if (touch) AbandonReplacement(segment);
     return false;
