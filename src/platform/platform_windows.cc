@@ -345,6 +345,7 @@ char RandomNameChar(unsigned value) {
 // Six letters and digits that another run is unlikely to pick at the same
 // moment; CREATE_NEW, not these, keeps the file ours.
 void RandomSuffix(char out[7]) {
+  // Differs between two calls of the same tick.
   static std::uint64_t counter = 0;
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
