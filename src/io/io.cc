@@ -4,13 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-std::int32_t LastIoResult = 0;
-
-std::int32_t CheckIoResult(std::int32_t result) {
-  LastIoResult = result;
-  return result;
-}
-
 void Unchecked(std::int32_t result, std::string_view operation,
                std::string_view file) {
   if (result == 0) return;

@@ -13,12 +13,8 @@
 
 // ---- File results ----------------------------------------------------------
 
-// Result of the most recent checked file operation (0 = success).
-extern std::int32_t LastIoResult;
-
-// Checked operations: pass the operation's result at once; it is stored in
-// LastIoResult and returned, and the caller handles a non-zero one.
-std::int32_t CheckIoResult(std::int32_t result);
+// Every file operation returns 0 or the system's error number; a caller that
+// handles the failure keeps that number in a local for its message.
 
 // Unchecked operations: a non-zero result ends the program at once, after one
 // line on standard error naming the operation, the file and the error
@@ -110,6 +106,59 @@ void MustReadLine(TextFile& file, Str255& line);
 void MustWriteLine(TextFile& file, std::initializer_list<std::string_view> parts);
 void MustWriteText(TextFile& file, std::string_view text);
 void MustClose(TextFile& file);
+
+// ---- Replacing a file --------------------------------------------------------
+// A file that holds the only copy of its content (a segment, a report) is
+// never written in place: the new content goes to a hidden temporary file
+// beside it, which is renamed over it once complete and on the disk. Until
+// the rename the file holds its old content, whatever happens to the run.
+//
+// The calling sequence:
+//
+// 1. BeginReplacement(r, name): follows a link to its target, removes the
+//    temporary files a killed run left for it and creates a new one beside
+//    it. On failure (the error number) nothing is created.
+// 2. Write the new content to r.file. r.old may be set to the file actually
+//    read, for ChangedMeanwhile to compare with.
+// 3. CompleteReplacement(r): flushes and syncs the temporary file and gives
+//    it the old file's access. A failure ends the program, which removes the
+//    temporary file: the file keeps its old content.
+// 4. OpenDirectoryFirst(r): opens the directory flushed after the rename. A
+//    failure ends the program with nothing renamed.
+// 5. ChangedMeanwhile(r): when the file is no longer the one begun with (a
+//    delivery moved into place, a file written or removed), the caller
+//    abandons the replacement instead of step 6.
+// 6. PutInPlace(r): renames the temporary file over the file, flushes the
+//    directory and closes. A failure before the rename ends the program with
+//    the old content in place; one after it ends the program saying that the
+//    file holds its new content (FailedAfterRename).
+// 7. CloseDirectory(r), after step 6 or in its place.
+//
+// AbandonReplacement(r), at any point after a successful step 1 and before
+// step 6, removes the temporary file and leaves the file as it was.
+
+struct TReplacement {
+  TextFile file;
+  Str255 shown;   // the name as given: messages and error lines use it
+  Str255 target;  // the file that is replaced (a link's target)
+  Str255 temp;
+  platform::FileInfo old;
+  bool existed = false;
+  platform::FileHandle dir = platform::kNoFile;  // flushed after the rename
+};
+
+// 0 or the error number.
+std::int32_t BeginReplacement(TReplacement& r, std::string_view shown);
+void CompleteReplacement(TReplacement& r);
+void OpenDirectoryFirst(TReplacement& r);
+bool ChangedMeanwhile(const TReplacement& r);
+void PutInPlace(TReplacement& r);
+void CloseDirectory(TReplacement& r);
+void AbandonReplacement(TReplacement& r);
+// Ends the program after a failure that came once the file was in place,
+// saying so: the file holds its new content.
+[[noreturn]] void FailedAfterRename(const TReplacement& r, std::string_view what,
+                                    std::int32_t error);
 
 // ---- Configuration lines ---------------------------------------------------
 // A line of the control or check-table file that is read on but not taken

@@ -78,10 +78,3 @@ TEST_F(TextFileTest, OpenFailuresGiveErrorNumbers) {
   Str255 temp;
   EXPECT_EQ(3, CreateTempText(file, "nodir", "new.txt", "nodir/new.txt", temp));
 }
-
-TEST(CheckIoResult, StoresAndReturns) {
-  EXPECT_EQ(5, CheckIoResult(5));
-  EXPECT_EQ(5, LastIoResult);
-  EXPECT_EQ(0, CheckIoResult(0));
-  EXPECT_EQ(0, LastIoResult);
-}

@@ -304,6 +304,18 @@ std::int32_t FindLastFile(std::string_view pattern, Str255& name,
 // exist.
 std::int32_t FindIgnoringCase(std::string_view path, Str255& found);
 
+// The rule by which FindLastFile and FindIgnoringCase choose among the files
+// that fit, one for both systems (choose.cc): the newest by modification
+// time at full resolution, equal times the last by name (CompareFileNames).
+// Each side offers what its directory listing yields, the time as seconds
+// and nanoseconds.
+struct NewestFile {
+  char name[256] = "";
+  std::int64_t seconds = 0, nanoseconds = 0;
+  bool found = false;
+  void Offer(const char* candidate, std::int64_t seconds, std::int64_t nanoseconds);
+};
+
 // Value of an environment variable, the name compared without regard to
 // a-z case; empty when it is not set.
 Str255 GetEnv(std::string_view name);

@@ -171,26 +171,6 @@ void FillInfo(const struct stat& st, FileInfo& info) {
   info.link = S_ISLNK(st.st_mode);
 }
 
-// The newest file of a directory search so far: a later modification time
-// wins, equal times the later name.
-struct NewestFile {
-  char name[256] = "";
-  struct timespec mtime = {0, 0};
-  bool found = false;
-
-  void Offer(const char* n, const struct stat& st) {
-    const struct timespec& t = st.st_mtim;
-    bool later = !found || t.tv_sec > mtime.tv_sec ||
-                 (t.tv_sec == mtime.tv_sec &&
-                  (t.tv_nsec > mtime.tv_nsec ||
-                   (t.tv_nsec == mtime.tv_nsec && CompareFileNames(n, name) > 0)));
-    if (!later) return;
-    std::snprintf(name, sizeof name, "%s", n);
-    mtime = t;
-    found = true;
-  }
-};
-
 // Directory and last component of a path, for opendir() and a name of it.
 struct SplitPath {
   CPath dir;
@@ -997,7 +977,7 @@ std::int32_t FindLastFile(std::string_view pattern, Str255& name,
     FillInfo(st, info);
     bool skipped = false;
     for (std::size_t i = 0; i < skipCount && !skipped; ++i) skipped = SameFile(info, skip[i]);
-    if (!skipped) newest.Offer(n, st);
+    if (!skipped) newest.Offer(n, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
   }
   closedir(d);
   if (!newest.found) return kFileNotFound;
@@ -1027,7 +1007,7 @@ std::int32_t FindIgnoringCase(std::string_view path, Str255& found) {
     std::snprintf(full, sizeof full, "%s/%s", split.dir.text, n);
     struct stat st;
     if (lstat(full, &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    newest.Offer(n, st);
+    newest.Offer(n, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
   }
   closedir(d);
   if (!newest.found) return kFileNotFound;

@@ -179,22 +179,12 @@ HANDLE OpenEntry(const char* path, bool followLinks) {
                      OPEN_EXISTING, flags, nullptr);
 }
 
-// The newest file of a directory search so far: a later last-write time
-// wins, equal times the later name.
-struct NewestFile {
-  char name[MAX_PATH] = "";
-  std::int64_t time = 0;
-  bool found = false;
-
-  void Offer(const char* n, const FILETIME& written) {
-    std::int64_t t = Ticks(written);
-    bool later = !found || t > time || (t == time && CompareFileNames(n, name) > 0);
-    if (!later) return;
-    std::snprintf(name, sizeof name, "%s", n);
-    time = t;
-    found = true;
-  }
-};
+// A candidate of a directory search; its last-write time, 100-nanosecond
+// ticks, as seconds and nanoseconds, which keeps their order.
+void OfferFile(NewestFile& newest, const char* name, const FILETIME& written) {
+  std::int64_t ticks = Ticks(written);
+  newest.Offer(name, ticks / 10000000, ticks % 10000000 * 100);
+}
 
 // Whether a name, opened as it is written, opens the file of that name.
 // Another system, or an archive unpacked through "\\?\", can leave names
@@ -345,6 +335,7 @@ char RandomNameChar(unsigned value) {
 // Six letters and digits that another run is unlikely to pick at the same
 // moment; CREATE_NEW, not these, keeps the file ours.
 void RandomSuffix(char out[7]) {
+  // Differs between two calls of the same tick.
   static std::uint64_t counter = 0;
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
@@ -997,7 +988,7 @@ std::int32_t FindLastFile(std::string_view pattern, Str255& name, std::string_vi
       for (std::size_t i = 0; i < skipCount; ++i)
         if (SameFile(info, skip[i])) return;
     }
-    newest.Offer(n, data.ftLastWriteTime);
+    OfferFile(newest, n, data.ftLastWriteTime);
   });
   if (err != 0) return err;
   if (!newest.found) return kFileNotFound;
@@ -1022,7 +1013,7 @@ std::int32_t FindIgnoringCase(std::string_view path, Str255& found) {
       return;
     for (std::size_t i = 0; i < wanted.size(); ++i)
       if (UpChar(n[i]) != UpChar(wanted[i])) return;
-    newest.Offer(n, data.ftLastWriteTime);
+    OfferFile(newest, n, data.ftLastWriteTime);
   });
   if (err != 0) return err;
   if (!newest.found) return kFileNotFound;

@@ -1,12 +1,10 @@
 #include "run/run.h"
 
 #include "check/check.h"
+#include "control/control.h"
 #include "io/io.h"
 #include "segment/segment.h"
 #include "tables/tables.h"
-
-Str255 SavedDir;
-bool AnySegmentDone = false;
 
 namespace {
 
@@ -101,10 +99,11 @@ TRequest ReadCommandLine(Str255& controlFile, bool& dryRun) {
 // look absent: found here, before the first one.
 void CheckInbound(const TRunSettings& settings) {
   if (settings.Inbound.Empty()) return;
-  if (CheckIoResult(platform::UsableDirectory(settings.Inbound)) == 0) return;
+  std::int32_t err = platform::UsableDirectory(settings.Inbound);
+  if (err == 0) return;
   ConsoleLine({"! Unable to use inbound directory ", settings.InboundWritten, " - error ",
-               IntToStr(LastIoResult), " - exiting..."});
-  platform::Exit(LastIoResult <= 255 ? LastIoResult : 255);
+               IntToStr(err), " - exiting..."});
+  platform::Exit(err <= 255 ? err : 255);
 }
 
 void FinalReport(const TErrorCounters& totals, const TCheckTables& tables) {
@@ -117,7 +116,6 @@ void FinalReport(const TErrorCounters& totals, const TCheckTables& tables) {
 }  // namespace
 
 int RunProgram() {
-  AnySegmentDone = false;
   RunSettings.ControlFile = "LISTWARD.CTL";
   RunSettings.DryRun = false;
   TRequest request = ReadCommandLine(RunSettings.ControlFile, RunSettings.DryRun);
@@ -146,7 +144,9 @@ int RunProgram() {
     if (locked != 0) LockFailed(workDir, locked);
   }
   ReportOldTempFile();
-  Unchecked(platform::GetCurrentDir(SavedDir), "read", "the current directory");
+  // Made current again after each command.
+  Str255 savedDir;
+  Unchecked(platform::GetCurrentDir(savedDir), "read", "the current directory");
   ReadControlFile();
   ReadCheckTables(RunSettings.TabFile, CheckTables);
   if (ConfigMistakes) {
@@ -155,11 +155,12 @@ int RunProgram() {
   }
   CheckInbound(RunSettings);
   TotalCounts = TErrorCounters();
+  bool anySegmentDone = false;  // some segment reached its summary
   for (int i = 0; i < RunSettings.SegmentCount; ++i) {
-    if (ProcessSegment(RunSettings, RunSettings.Segments[i], CheckTables, SavedDir, TotalCounts))
-      AnySegmentDone = true;
+    if (ProcessSegment(RunSettings, RunSettings.Segments[i], CheckTables, savedDir, TotalCounts))
+      anySegmentDone = true;
   }
-  RunClosingCommand(RunSettings, AnySegmentDone, SavedDir);
+  RunClosingCommand(RunSettings, anySegmentDone, savedDir);
   FinalReport(TotalCounts, CheckTables);
   return 0;
 }

@@ -12,8 +12,8 @@ namespace {
 // names the command in place of its output.
 void RunCommandIn(std::string_view dir, std::string_view title, std::string_view command,
                   std::string_view savedDir, bool dryRun) {
-  if (CheckIoResult(platform::ChangeDir(dir)) != 0) {
-    ConsoleLine({"! Unable to CD to path ", dir, " - error ", IntToStr(LastIoResult)});
+  if (std::int32_t err = platform::ChangeDir(dir); err != 0) {
+    ConsoleLine({"! Unable to CD to path ", dir, " - error ", IntToStr(err)});
     return;
   }
   ConsoleLine(title);

@@ -151,8 +151,8 @@ bool UnpackArchive(std::string_view inbound, std::string_view uncompress,
     // A console that cannot be written to ends the run before the archive
     // goes.
     Unchecked(platform::ConsoleFlush(), "write", "standard output");
-    if (CheckIoResult(platform::Erase(archive)) != 0)
-      ConsoleLine({"! Unable to delete ", archive, " - error ", IntToStr(LastIoResult)});
+    if (std::int32_t err = platform::Erase(archive); err != 0)
+      ConsoleLine({"! Unable to delete ", archive, " - error ", IntToStr(err)});
     else
       go = true;
   }
@@ -199,6 +199,7 @@ void CollectStale(void* context, std::string_view name, const platform::FileInfo
 }  // namespace
 
 void RemoveStaleUnpackDirs(std::string_view dir) {
+  // 16 names of 256 bytes: static, off the stack, with no heap.
   static TStaleScan scan;
   scan.count = 0;
   if (platform::ListEntries(dir, CollectStale, &scan) != 0) return;
@@ -239,6 +240,7 @@ bool RunUnpackCommand(std::string_view uncompress, std::string_view archive,
 
 int TakeUnpackedFiles(std::string_view privateDir, std::string_view intoDir,
                       std::string_view archive, const TOwnFiles& own) {
+  // Some 82 KiB of names and file facts: static, off the stack, with no heap.
   static TUnpacked list;
   list.count = 0;
   list.more = 0;
@@ -361,6 +363,7 @@ std::int32_t CopyArchive(std::string_view from, std::string_view to) {
     platform::Close(in);
     return err;
   }
+  // Static, off the stack, with no heap.
   static char buffer[65536];
   std::size_t got = 0;
   while ((err = platform::Read(in, buffer, sizeof buffer, got)) == 0 && got > 0)

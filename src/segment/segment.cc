@@ -104,6 +104,7 @@ bool NotASegment(std::string_view readPath, std::string_view path) {
     ConsoleLine({"! ", path, " is a ", kind, " archive, not a segment - skipped"});
     return true;
   }
+  // A 64 KiB buffer: static, off the stack, with no heap.
   static TextFile probe;
   if (OpenRegularText(probe, readPath) != 0) return false;
   bool diff = false;
@@ -118,101 +119,6 @@ bool NotASegment(std::string_view readPath, std::string_view path) {
   return diff;
 }
 
-// A file that replaces the file named shown once it is complete: written to
-// a temporary file beside the file itself (beside a link's target, so the
-// link stays a link), then flushed, given the old file's access and renamed
-// over it.
-struct TReplacement {
-  TextFile file;
-  Str255 shown;   // the name as given: messages and error lines use it
-  Str255 target;  // the file that is replaced
-  Str255 temp;
-  platform::FileInfo old;
-  bool existed = false;
-  platform::FileHandle dir = platform::kNoFile;  // flushed after the rename
-};
-
-// Starts a replacement of shown; 0 or the error number. Temporary files that
-// a killed run left for the same file go first: the file itself still holds
-// the content they were meant to replace.
-std::int32_t BeginReplacement(TReplacement& r, std::string_view shown) {
-  r.shown = shown;
-  r.target = shown;
-  platform::FileInfo info;
-  if (platform::StatPath(shown, info, false) == 0 && info.link) {
-    std::int32_t err = platform::ResolveLinks(shown, r.target);
-    if (err != 0) return err;
-  }
-  r.existed = platform::StatPath(r.target, r.old) == 0;
-  if (r.existed && !r.old.regular) return platform::kAccessDenied;
-  std::string_view dir, base;
-  platform::SplitDirectory(r.target, dir, base);
-  platform::RemoveStaleTemps(dir, base);
-  return CreateTempText(r.file, dir, base, r.shown, r.temp);
-}
-
-void AbandonReplacement(TReplacement& r) {
-  platform::DiscardTemp(r.file.handle, r.temp);
-  r.file.handle = platform::kNoFile;
-}
-
-// Every step must succeed before the rename; a failure ends the program
-// (which removes the temporary file) with the file as it was. The file
-// stays open, and so locked, until it is in place: another run that finds
-// it takes it for a leftover only once it is closed.
-void CompleteReplacement(TReplacement& r) {
-  Unchecked(FlushText(r.file), "write", r.shown);
-  Unchecked(platform::SyncFile(r.file.handle), "write", r.shown);
-  Unchecked(r.existed ? platform::CopyAccess(r.file.handle, r.old)
-                      : platform::DefaultAccess(r.file.handle),
-            "write", r.shown);
-}
-
-// Whether the file to be replaced is no longer the one the run began with:
-// a delivery moved into place, or a file written or removed meanwhile. It
-// is then left as it is.
-bool ChangedMeanwhile(const TReplacement& r) {
-  platform::FileInfo now;
-  bool exists = platform::StatPath(r.target, now, false) == 0;
-  if (!r.existed) return exists;
-  return !exists || !now.regular || !platform::Unchanged(r.old, now);
-}
-
-// Ends the program after a failure that came once the file was in place,
-// saying so: the file holds its new content.
-[[noreturn]] void FailedAfterRename(const TReplacement& r, std::string_view what,
-                                    std::int32_t error) {
-  Str11 number = IntToStr(error);
-  Str255 line("! ");
-  line += r.shown;
-  line += " was rewritten, but ";
-  line += what;
-  line += " - error ";
-  line += number;
-  platform::ErrorLine(line);
-  platform::Exit(error >= 1 && error <= 255 ? error : 255);
-}
-
-// The directory flushed after the rename is opened first: a directory that
-// cannot be opened must stop the run while nothing is renamed yet.
-void OpenDirectoryFirst(TReplacement& r) {
-  Unchecked(platform::OpenParentDirectory(r.target, r.dir), "rename", r.shown);
-}
-
-void CloseDirectory(TReplacement& r) {
-  if (r.dir != platform::kNoFile) platform::Close(r.dir);
-  r.dir = platform::kNoFile;
-}
-
-void PutInPlace(TReplacement& r) {
-  bool renamed = false;
-  std::int32_t err = platform::ReplaceFile(r.temp, r.target, r.dir, renamed);
-  if (err != 0 && renamed) FailedAfterRename(r, "its directory could not be flushed", err);
-  Unchecked(err, "rename", r.shown);
-  err = CloseText(r.file);
-  if (err != 0) FailedAfterRename(r, "closing it failed", err);
-}
-
 enum class TOpened : std::uint8_t { Open, Missing, Failed };
 
 // Opens the segment at readPath and locks it (unless lock is false). A run
@@ -223,11 +129,10 @@ enum class TOpened : std::uint8_t { Open, Missing, Failed };
 TOpened OpenSegment(std::string_view readPath, std::string_view path, bool touch, bool lock,
                     TextFile& source) {
   for (;;) {
-    if (CheckIoResult(OpenRegularText(source, readPath)) != 0) {
-      if (LastIoResult == platform::kFileNotFound ||
-          (touch && LastIoResult == platform::kPathNotFound))
+    if (std::int32_t err = OpenRegularText(source, readPath); err != 0) {
+      if (err == platform::kFileNotFound || (touch && err == platform::kPathNotFound))
         return TOpened::Missing;
-      ConsoleLine({"! Unable to open ", path, " - error ", IntToStr(LastIoResult)});
+      ConsoleLine({"! Unable to open ", path, " - error ", IntToStr(err)});
       return TOpened::Failed;
     }
     if (!lock) return TOpened::Open;
@@ -242,8 +147,9 @@ TOpened OpenSegment(std::string_view readPath, std::string_view path, bool touch
 }
 
 void CopyComment(std::string_view cmtFile, TextFile& report) {
+  // A 64 KiB buffer: static, off the stack, with no heap.
   static TextFile comment;
-  if (CheckIoResult(OpenTextAnyCase(comment, cmtFile)) != 0) return;
+  if (OpenTextAnyCase(comment, cmtFile) != 0) return;
   Str255 line;
   while (!AtEnd(comment)) {
     MustReadLine(comment, line);
@@ -360,135 +266,184 @@ void NoFileFound(const TRunSettings& settings, const TSegmentEntry& entry) {
 
 namespace {
 
-// Everything after locating: path names the segment in messages and in
-// every change; readPath is the file read, another in a dry run's private
-// directory.
-bool CheckSegment(const TRunSettings& settings, const TSegmentEntry& entry,
-                  const TCheckTables& tables, std::string_view savedDir, TErrorCounters& totals,
-                  const Str255& path, const Str255& readPath) {
+// What the steps of one segment share.
+struct TSegmentJob {
+  const TRunSettings& settings;
+  const TSegmentEntry& entry;
+  const Str255& path;      // names the segment in messages and in every change
+  const Str255& readPath;  // the file read, another in a dry run's private directory
   // A dry run reads what a real run would and writes nothing: the segment
   // is checked as a real run would check it, CRC and damage included.
-  const bool dry = settings.DryRun;
-  const bool rewrite = settings.Touch;
-  const bool touch = rewrite && !dry;
-  const Str255 reportFile = entry.ReportFile;
-  Str18 date;
-  Str3 dayNumber;
-  BuildNodelistDate(date, dayNumber);
-  const Str255 header = NodelistHeaderLine(date, dayNumber);
+  bool dry;
+  bool rewrite;  // not NOTOUCH: a new header and CRC, damage watched
+  bool touch;    // the segment itself is replaced
+  TextFile& source;
+  TReplacement& segment;
+  TReplacement& report;
+  TextFile* ReportText() const { return dry ? nullptr : &report.file; }
+};
 
-  if (NotASegment(readPath, path)) return false;
-  static TextFile source;
-  switch (OpenSegment(readPath, path, rewrite, !dry, source)) {
-    case TOpened::Open: break;
-    case TOpened::Missing: NoFileFound(settings, entry); return false;
+// Opens and locks the segment, unless it is no segment or is not there.
+bool OpenStep(const TSegmentJob& job) {
+  if (NotASegment(job.readPath, job.path)) return false;
+  switch (OpenSegment(job.readPath, job.path, job.rewrite, !job.dry, job.source)) {
+    case TOpened::Open: return true;
+    case TOpened::Missing: NoFileFound(job.settings, job.entry); return false;
     case TOpened::Failed: return false;
   }
-  static TReplacement segment;
-  if (touch && CheckIoResult(BeginReplacement(segment, path)) != 0) {
-    ConsoleLine({"! Unable to rename ", path, " - error ", IntToStr(LastIoResult)});
-    MustClose(source);
+  return false;
+}
+
+// Begins the replacements of the segment (unless only checked) and of the
+// report (unless a dry run); on failure the segment is closed and nothing
+// is left behind.
+bool BeginStep(const TSegmentJob& job) {
+  const Str255& path = job.path;
+  const Str255& reportFile = job.entry.ReportFile;
+  if (std::int32_t err = job.touch ? BeginReplacement(job.segment, path) : 0; err != 0) {
+    ConsoleLine({"! Unable to rename ", path, " - error ", IntToStr(err)});
+    MustClose(job.source);
     return false;
   }
   // The file that may be replaced is the one read, not whatever the path
   // names by now: a delivery renamed into place since the segment was
   // opened must count as a change.
-  if (touch) Unchecked(platform::StatFile(source.handle, segment.old), "read", path);
+  if (job.touch) Unchecked(platform::StatFile(job.source.handle, job.segment.old), "read", path);
   // A report named like the segment would be written over the segment
   // itself: the file is in use, as a system that locks open files would say.
-  static TReplacement report;
-  if (!dry && CheckIoResult(platform::SameFile(reportFile, path)
-                                ? platform::kSharingViolation
-                                : BeginReplacement(report, reportFile)) != 0) {
-    ConsoleLine({"! Unable to create ", reportFile, " - error ", IntToStr(LastIoResult)});
-    MustClose(source);
-    if (touch) AbandonReplacement(segment);
+  std::int32_t reportErr = 0;
+  if (!job.dry)
+    reportErr = platform::SameFile(reportFile, path) ? platform::kSharingViolation
+                                                     : BeginReplacement(job.report, reportFile);
+  if (reportErr != 0) {
+    ConsoleLine({"! Unable to create ", reportFile, " - error ", IntToStr(reportErr)});
+    MustClose(job.source);
+    if (job.touch) AbandonReplacement(job.segment);
     return false;
   }
-  TextFile* reportText = dry ? nullptr : &report.file;
-  TSegmentFindings findings(reportText);
-  TSegmentState state;
-  state.CurrentZone = settings.Zone;
-  state.CurrentNet = settings.Net;
-  state.Findings = &findings;
+  return true;
+}
 
-  if (!dry) CopyComment(settings.CmtFile, report.file);
+// The report's opening lines, then every line of the segment checked.
+TLinePass CheckStep(const TSegmentJob& job, const Str255& header, TSegmentState& state,
+                    const TCheckTables& tables) {
+  if (!job.dry) CopyComment(job.settings.CmtFile, job.report.file);
   // A line feed alone, without CR on Windows too, as in the report.
   ConsoleText("\n");
-  ConsoleLine({"# Processing file ", path});
-  if (!dry) {
-    MustWriteText(report.file, "\n");
-    MustWriteLine(report.file, {" Processing file ", path});
+  ConsoleLine({"# Processing file ", job.path});
+  if (!job.dry) {
+    MustWriteText(job.report.file, "\n");
+    MustWriteLine(job.report.file, {" Processing file ", job.path});
   }
+  if (job.rewrite) WatchDamage(job.source);
+  TLinePass pass = CheckLines(job.source, job.touch ? &job.segment.file : nullptr, job.rewrite,
+                              header, state, tables);
+  if (job.rewrite) Unchecked(FinishDamageWatch(job.source), "read", job.path);
+  return pass;
+}
 
-  if (rewrite) WatchDamage(source);
-  TLinePass pass =
-      CheckLines(source, touch ? &segment.file : nullptr, rewrite, header, state, tables);
-  if (rewrite) Unchecked(FinishDamageWatch(source), "read", path);
-  const TDamageWatch damage = source.damage;
-
-  bool replace = touch && damage.found == TDamage::None;
-  if (rewrite && damage.found != TDamage::None) {
-    if (touch) AbandonReplacement(segment);
-    NotRewritten(path, damage, reportText);
-  } else if (touch && ChangedMeanwhile(segment)) {
+// Whether the new segment is to replace the old one: not when it is damaged
+// or changed meanwhile. A segment to be rewritten gets its CRC in the header
+// and its header line on the console.
+bool SealStep(const TSegmentJob& job, TLinePass& pass) {
+  const Str255& path = job.path;
+  const TDamageWatch damage = job.source.damage;
+  bool replace = job.touch && damage.found == TDamage::None;
+  if (job.rewrite && damage.found != TDamage::None) {
+    if (job.touch) AbandonReplacement(job.segment);
+    NotRewritten(path, damage, job.ReportText());
+  } else if (job.touch && ChangedMeanwhile(job.segment)) {
     // A new segment arrived while the old one was checked: it stays, and
     // is checked by the next run.
     replace = false;
-    AbandonReplacement(segment);
-    ChangedDuringRun(path, reportText);
-  } else if (rewrite) {
+    AbandonReplacement(job.segment);
+    ChangedDuringRun(path, job.ReportText());
+  } else if (job.rewrite) {
     Str5 crcText = CrcText(pass.crc);
-    if (touch) {
-      Unchecked(FlushText(segment.file), "write", path);
-      Unchecked(platform::WriteAt(segment.file.handle, pass.firstLine.Length() - 5,
+    if (job.touch) {
+      Unchecked(FlushText(job.segment.file), "write", path);
+      Unchecked(platform::WriteAt(job.segment.file.handle, pass.firstLine.Length() - 5,
                                   crcText.View().data(), crcText.Length()),
                 "write", path);
     }
     pass.firstLine.Truncate(pass.firstLine.Length() - 5);
     pass.firstLine += crcText;
-    if (touch)
+    if (job.touch)
       ConsoleLine(pass.firstLine);
     else
       ConsoleLine({"# Dry run: ", path, " would be rewritten with header ", pass.firstLine});
   }
-  Summary(state.Counts, tables, reportText);
-  if (!dry) {
+  return replace;
+}
+
+// Puts the report and (when replace) the segment in place, then lets go of
+// the segment.
+void FinishStep(const TSegmentJob& job, bool replace) {
+  if (!job.dry) {
     // Both files are complete and on the disk, and the directories to
     // flush are open, before anything is renamed: a failure up to here
     // leaves the segment and the report as they were, so the findings are
     // found again by the next run.
-    CompleteReplacement(report);
-    if (replace) CompleteReplacement(segment);
-    OpenDirectoryFirst(report);
-    if (replace) OpenDirectoryFirst(segment);
+    CompleteReplacement(job.report);
+    if (replace) CompleteReplacement(job.segment);
+    OpenDirectoryFirst(job.report);
+    if (replace) OpenDirectoryFirst(job.segment);
     // A console that can no longer be written to ends the run before
     // anything is changed.
     Unchecked(platform::ConsoleFlush(), "write", "standard output");
     // The report goes first: once the segment is replaced, its findings
     // are in the report whatever happens next.
-    if (ChangedMeanwhile(report)) {
-      AbandonReplacement(report);
-      ConsoleLine({"! ", reportFile, " changed during the run - not replaced"});
+    if (ChangedMeanwhile(job.report)) {
+      AbandonReplacement(job.report);
+      ConsoleLine({"! ", job.entry.ReportFile, " changed during the run - not replaced"});
     } else {
-      PutInPlace(report);
+      PutInPlace(job.report);
     }
-    CloseDirectory(report);
-    if (replace && ChangedMeanwhile(segment)) {
-      AbandonReplacement(segment);
-      ChangedDuringRun(path, nullptr);
+    CloseDirectory(job.report);
+    if (replace && ChangedMeanwhile(job.segment)) {
+      AbandonReplacement(job.segment);
+      ChangedDuringRun(job.path, nullptr);
     } else if (replace) {
-      PutInPlace(segment);
+      PutInPlace(job.segment);
     }
   }
-  CloseDirectory(segment);
+  CloseDirectory(job.segment);
   // Closing lets go of the segment's lock, so only now, when the new
   // segment is in place.
-  std::int32_t closed = CloseText(source);
-  if (closed != 0 && replace) FailedAfterRename(segment, "closing it failed", closed);
-  Unchecked(closed, "close", path);
+  std::int32_t closed = CloseText(job.source);
+  if (closed != 0 && replace) FailedAfterRename(job.segment, "closing it failed", closed);
+  Unchecked(closed, "close", job.path);
+}
+
+// Everything after locating: open, begin, check, finish.
+bool CheckSegment(const TRunSettings& settings, const TSegmentEntry& entry,
+                  const TCheckTables& tables, std::string_view savedDir, TErrorCounters& totals,
+                  const Str255& path, const Str255& readPath) {
+  // Each holds a 64 KiB buffer: static, off the stack, as the program
+  // allocates nothing on the heap.
+  static TextFile source;
+  static TReplacement segment;
+  static TReplacement report;
+  const bool dry = settings.DryRun;
+  const TSegmentJob job{settings, entry, path, readPath, dry, settings.Touch,
+                        settings.Touch && !dry, source, segment, report};
+  Str18 date;
+  Str3 dayNumber;
+  BuildNodelistDate(date, dayNumber);
+  const Str255 header = NodelistHeaderLine(date, dayNumber);
+
+  if (!OpenStep(job) || !BeginStep(job)) return false;
+  TSegmentFindings findings(job.ReportText());
+  TSegmentState state;
+  state.CurrentZone = settings.Zone;
+  state.CurrentNet = settings.Net;
+  state.Findings = &findings;
+  TLinePass pass = CheckStep(job, header, state, tables);
+  bool replace = SealStep(job, pass);
+  Summary(state.Counts, tables, job.ReportText());
+  FinishStep(job, replace);
   AddCounts(totals, state.Counts);
-  RunNotification(settings, state.Counts, entry.Node, reportFile, savedDir);
+  RunNotification(settings, state.Counts, entry.Node, entry.ReportFile, savedDir);
   return true;
 }
 
@@ -497,6 +452,8 @@ bool CheckSegment(const TRunSettings& settings, const TSegmentEntry& entry,
 bool ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
                     const TCheckTables& tables, std::string_view savedDir,
                     TErrorCounters& totals) {
+  // Some 76 KiB: static, off the stack, as the program allocates nothing
+  // on the heap.
   static TOwnFiles own;
   FindOwnFiles(settings, own);
   bool reported = false;

@@ -8,7 +8,7 @@
 
 #include "check/check.h"
 #include "platform/platform.h"
-#include "run/run.h"
+#include "control/control.h"
 #include "tables/tables.h"
 #include "text/text.h"
 

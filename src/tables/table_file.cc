@@ -226,11 +226,11 @@ void ReadCheckTables(std::string_view tabFile, TCheckTables& tables) {
   ResetCheckTables(tables);
   FullTables = TFullTables();
   TextFile file;
-  if (CheckIoResult(OpenTextAnyCase(file, tabFile)) != 0) TableFileFails("Unable to open", tabFile);
+  if (OpenTextAnyCase(file, tabFile) != 0) TableFileFails("Unable to open", tabFile);
   TLinePlace at{tabFile};
   while (!AtEnd(file)) {
     Str255 line;
-    if (CheckIoResult(ReadLine(file, line)) != 0) TableFileFails("Error reading", tabFile);
+    if (ReadLine(file, line) != 0) TableFileFails("Error reading", tabFile);
     ++at.Line;
     if (!line.Empty() && line[0] != ';') ApplyLine(line, at, tables);
   }

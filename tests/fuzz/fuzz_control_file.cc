@@ -1,12 +1,12 @@
 // The control-file reader on any text: it never crashes, and what it leaves
-// in the settings keeps the promises of run/run.h.
+// in the settings keeps the promises of control/control.h.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "fuzz_support.h"
 #include "platform/platform.h"
-#include "run/run.h"
+#include "control/control.h"
 
 namespace {
 

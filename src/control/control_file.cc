@@ -1,5 +1,5 @@
 #include "io/io.h"
-#include "run/run.h"
+#include "control/control.h"
 
 TRunSettings RunSettings;
 
@@ -57,11 +57,11 @@ void ReadControlFile() {
   s.Touch = true;
 
   TextFile file;
-  if (CheckIoResult(OpenTextAnyCase(file, s.ControlFile)) != 0) ControlFileFails("Unable to open");
+  if (OpenTextAnyCase(file, s.ControlFile) != 0) ControlFileFails("Unable to open");
   TLinePlace at{s.ControlFile};
   while (!AtEnd(file)) {
     Str255 line;
-    if (CheckIoResult(ReadLine(file, line)) != 0) ControlFileFails("Error reading");
+    if (ReadLine(file, line) != 0) ControlFileFails("Error reading");
     ++at.Line;
     if (line.Empty() || line[0] == ';') continue;
     Str255 word = CutWord(line);

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "io/io.h"
-#include "run/run.h"
+#include "control/control.h"
 #include "temp_dir.h"
 
 class ControlFileTest : public TempDirTest {

@@ -1,0 +1,52 @@
+// The control file: its settings and their reader, below the segment work
+// that uses them and the main sequence that reads them.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "text/text.h"
+
+inline constexpr std::string_view kVersion = "2.15";
+
+// ---- Settings of the control file ----------------------------------------
+
+struct TSegmentEntry {
+  Str255 SegmentFile;  // file name or pattern, as written
+  Str255 ReportFile;   // never empty after reading
+  Str24 Node;          // only stands in for %NODE%
+};
+
+inline constexpr int kMaxSegments = 200;
+
+struct TRunSettings {
+  Str255 ControlFile;
+  Str255 CmtFile;
+  Str255 TabFile;
+  std::int32_t Zone = 0;
+  std::int32_t Net = 0;
+  TSegmentEntry Segments[kMaxSegments];  // slots 1..SegmentCount are [0..]
+  std::uint8_t SegmentCount = 0;
+  Str255 Inbound;  // empty or ending in the directory separator
+  Str255 InboundWritten;  // as the INBOUND line gives it, for messages
+  Str255 NotifyPath;
+  Str255 Notify;
+  Str255 NoErr;
+  Str255 Uncompress;
+  Str255 ExecutePath;
+  Str255 Execute;
+  // ReadControlFile sets the defaults, true among them. Every member starts
+  // as zero bytes, so the record (200 segment entries) takes no room in the
+  // program file and no memory until it is written.
+  bool Touch = false;
+  // From the command line: read and check everything, change nothing.
+  bool DryRun = false;
+};
+
+extern TRunSettings RunSettings;
+
+// Reads the control file named by RunSettings.ControlFile into RunSettings.
+// Unknown keywords and values that are not numbers get their console line;
+// the mistakes among them are noted for the run to stop on. Ends the program with exit code 1 when the
+// file cannot be opened or read.
+void ReadControlFile();
