@@ -460,7 +460,8 @@ void RemoveDuplicates(TFlagList& flags, const TFlagMemo& memo, std::string_view 
 }
 
 Str255 Rebuild(const TFlagList& flags, const TFlagList& userFlags) {
-  Str255 result;
+  // Made from a text, not cleared whole: the clearing cost more than the rest.
+  Str255 result{std::string_view()};
   for (std::size_t i = 0; i < flags.count; ++i) {
     if (flags.slots[i].len == 0) continue;
     result += ',';
@@ -493,7 +494,7 @@ Str255 CheckFlags(std::string_view field, std::string_view nodeText, TSegmentSta
                   const TCheckTables& tables) {
   Str255 text(field);
   ApplyConversions(text, tables);
-  Str255 user;
+  Str255 user{std::string_view()};  // not cleared whole, as in Rebuild
   SplitUserPart(text, user);
 
   TFlagList flags;
