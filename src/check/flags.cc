@@ -53,10 +53,15 @@ inline std::size_t NextComma(std::string_view text, std::size_t pos, std::uint32
   return pos;
 }
 
-// Where ",U" first stands in text from pos on, or npos.
+// Where ",U" first stands in text from pos on, or npos. The U is looked
+// for: it is rarer in a field than the comma.
 inline std::size_t FindMarker(std::string_view text, std::size_t pos = 0) {
-  for (; pos + 1 < text.size(); ++pos)
-    if (text[pos] == ',' && text[pos + 1] == 'U') return pos;
+  for (std::size_t u = pos + 1; u < text.size(); ++u) {
+    const void* at = std::memchr(text.data() + u, 'U', text.size() - u);
+    if (at == nullptr) break;
+    u = static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
+    if (text[u - 1] == ',') return u - 1;
+  }
   return std::string_view::npos;
 }
 
@@ -242,7 +247,7 @@ void MakeRoom(TFlagMemo& memo) {
 // The verdict on flag from the memo, made by matching the first time the
 // text is met. Ordinary flags that no pattern accepts may still be combined
 // ones; only they can head a REDUNDANT pair.
-const TFlagMemo::TEntry& Verdict(TFlagMemo& memo, std::string_view flag, std::uint32_t hash,
+[[gnu::noinline]] const TFlagMemo::TEntry& Verdict(TFlagMemo& memo, std::string_view flag, std::uint32_t hash,
                                  const TPatterns& p, const TCheckTables& tables, bool ordinary) {
   std::size_t slot = MemoEntry(memo, flag, hash);
   TFlagMemo::TEntry& entry = memo.Entries[slot];
@@ -268,7 +273,13 @@ const TFlagMemo::TEntry& Verdict(TFlagMemo& memo, std::string_view flag, std::ui
 // accepts it.
 bool TestOne(TFlagList& list, std::size_t i, TFlagMemo& memo, const TPatterns& p,
              const TCheckTables& tables, bool ordinary, TErrorCounters& counts) {
-  const TFlagMemo::TEntry& verdict = Verdict(memo, list.At(i), list.slots[i].hash, p, tables, ordinary);
+  // Most texts are met again: their verdict is read where it is found.
+  const std::string_view flag = list.At(i);
+  const std::size_t place = MemoPlace(memo, flag, list.slots[i].hash);
+  const TFlagMemo::TEntry& verdict =
+      InMemo(memo, place) && memo.Entries[place].classified
+          ? memo.Entries[place]
+          : Verdict(memo, flag, list.slots[i].hash, p, tables, ordinary);
   if (verdict.conversions > 0) {
     std::string_view after = MemoText(memo, memo.Entries[verdict.finalSlot]);
     std::memcpy(list.text + list.slots[i].pos, after.data(), after.size());
@@ -309,6 +320,18 @@ bool ConversionsAt(std::string_view text, std::size_t i, const TCheckTables& t,
 bool OccurringConversions(std::string_view text, const TCheckTables& t, std::uint64_t* mask) {
   std::memset(mask, 0, 4 * sizeof mask[0]);
   bool any = false;
+  // Where every text begins with a comma, as a flag would, only the commas
+  // need a look.
+  if (t.ConvertFirsts[0] == std::uint64_t{1} << ',' &&
+      (t.ConvertFirsts[1] | t.ConvertFirsts[2] | t.ConvertFirsts[3]) == 0) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const void* at = std::memchr(text.data() + i, ',', text.size() - i);
+      if (at == nullptr) break;
+      i = static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
+      any |= ConversionsAt(text, i, t, mask);
+    }
+    return any;
+  }
   for (std::size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (t.ConvertFirsts[c >> 6] >> (c & 63) & 1) any |= ConversionsAt(text, i, t, mask);
