@@ -407,8 +407,10 @@ TLineFields SplitLine(std::string_view line) {
   TLineFields f;
   std::size_t start = 0;
   for (int n = 0; n < 7; ++n) {
-    std::size_t i = start;
-    while (i < line.size() && line[i] != ',') ++i;
+    const void* comma =
+        start < line.size() ? std::memchr(line.data() + start, ',', line.size() - start) : nullptr;
+    const std::size_t i =
+        comma ? static_cast<std::size_t>(static_cast<const char*>(comma) - line.data()) : line.size();
     f.field[n] = line.substr(start, i - start);
     if (i == line.size()) break;
     if (n == 6) f.flags = line.substr(i);

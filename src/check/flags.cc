@@ -482,15 +482,38 @@ void RemoveDuplicates(TFlagList& flags, const TFlagMemo& memo, std::string_view 
   }
 }
 
-Str255 Rebuild(const TFlagList& flags, const TFlagList& userFlags) {
+// Whether the flags of list, all still there, are all the text from first
+// on, one comma between each two: a rebuild would then only copy it.
+bool CoversText(const TFlagList& list, std::size_t first, std::size_t length) {
+  std::size_t at = first;
+  for (std::size_t i = 0; i < list.count; ++i) {
+    const TFlagSlot& slot = list.slots[i];
+    if (slot.pos != at || slot.len != slot.size) return false;
+    at += slot.len + 1;
+  }
+  return list.count > 0 && at == length + 1;
+}
+
+Str255 Rebuild(const TFlagList& flags, std::size_t textLength, const TFlagList& userFlags,
+               std::size_t userLength) {
   // Made from a text, not cleared whole: the clearing cost more than the rest.
   Str255 result{std::string_view()};
-  for (std::size_t i = 0; i < flags.count; ++i) {
-    if (flags.slots[i].len == 0) continue;
-    result += ',';
-    result += flags.At(i);
+  if (CoversText(flags, 1, textLength) && flags.text[0] == ',') {
+    result = std::string_view(flags.text, textLength);
+  } else {
+    for (std::size_t i = 0; i < flags.count; ++i) {
+      if (flags.slots[i].len == 0) continue;
+      result += ',';
+      result += flags.At(i);
+    }
   }
-  if (userFlags.count > 0) result += ",U";
+  if (userFlags.count == 0) return result;
+  if (CoversText(userFlags, 0, userLength)) {
+    result += ",U,";
+    result += std::string_view(userFlags.text, userLength);
+    return result;
+  }
+  result += ",U";
   for (std::size_t i = 0; i < userFlags.count; ++i) {
     result += ',';
     result += userFlags.At(i);
@@ -540,5 +563,5 @@ Str255 CheckFlags(std::string_view field, std::string_view nodeText, TSegmentSta
   ChainCopies(flags, tables.FlagMemo);
   RemoveRedundant(flags, tables.FlagMemo, nodeText, state, tables);
   RemoveDuplicates(flags, tables.FlagMemo, nodeText, state);
-  return Rebuild(flags, userFlags);
+  return Rebuild(flags, text.Length(), userFlags, user.Length());
 }
