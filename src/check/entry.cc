@@ -309,15 +309,31 @@ void CheckPhoneAndPvt(TEntry& e, TInternetTest& internetNode, TSegmentState& sta
   }
 }
 
-void CheckBaudRate(TEntry& e, TSegmentState& state, const TCheckTables& tables) {
-  e.baud = StrToInt(e.baudText);
+// A number as IntToStr writes it, of at most nine digits (so it cannot run
+// over): its value; -1 for any other text.
+std::int32_t PlainNumber(std::string_view text) {
+  if (text.empty() || text.size() > 9 || (text[0] == '0' && text.size() > 1)) return -1;
+  std::int32_t value = 0;
+  for (char c : text) {
+    if (!IsDigit(c)) return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// True when the baud rate stays as it is written, so that its text can be
+// kept instead of being written anew.
+bool CheckBaudRate(TEntry& e, TSegmentState& state, const TCheckTables& tables) {
+  const std::int32_t plain = PlainNumber(e.baudText);
+  e.baud = plain >= 0 ? plain : StrToInt(e.baudText);
   // Unfilled slots hold 0 and are searched too, so 0 passes whenever the
   // table has fewer than twelve rates.
   for (std::int32_t rate : tables.BaudRates)
-    if (rate == e.baud) return;
+    if (rate == e.baud) return plain >= 0;
   WriteFinding(state, "# ", {"WARNING: invalid baudrate ", e.baudText, " for ", e.node});
   e.baud = tables.BaudDefault;
   ++state.Counts.BaudErrors;
+  return false;
 }
 
 // Shortens text by up to excess characters from its end, always keeping its
@@ -472,8 +488,7 @@ Str255 CheckLine(std::string_view line, bool hadSpaces, bool hadTailCommas, std:
   TInternetTest internetNode(flagsText, tables);
   CheckPhoneAndPvt(e, internetNode, state);
   e.baudText = raw.field[6].substr(0, Str10::kCapacity);
-  CheckBaudRate(e, state, tables);
-  Str11 baudOut = IntToStr(e.baud);
+  Str11 baudOut = CheckBaudRate(e, state, tables) ? Str11(e.baudText) : IntToStr(e.baud);
 
   // A line that ended with the baud rate hands on a lone comma.
   std::string_view field = raw.flags.empty() ? std::string_view(",") : raw.flags;

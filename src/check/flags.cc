@@ -295,6 +295,11 @@ bool TestOne(TFlagList& list, std::size_t i, TFlagMemo& memo, const TPatterns& p
 void SetBit(std::uint64_t* mask, int bit) { mask[bit >> 6] |= std::uint64_t{1} << (bit & 63); }
 bool HasBit(const std::uint64_t* mask, int bit) { return mask[bit >> 6] >> (bit & 63) & 1; }
 
+// Texts of a few characters: a plain loop beats a library call.
+bool StartsWith(std::string_view text, std::string_view start) {
+  return start.size() <= text.size() && SameText(text.data(), start);
+}
+
 // Sets the bit of each CONVERT text that begins at text[i]; true for one.
 bool ConversionsAt(std::string_view text, std::size_t i, const TCheckTables& t,
                    std::uint64_t* mask) {
@@ -302,7 +307,7 @@ bool ConversionsAt(std::string_view text, std::size_t i, const TCheckTables& t,
   std::string_view from = text.substr(i);
   if (from.size() >= 4) {
     for (int k = t.ConvertBuckets[ConvertStart(from.data())]; k != 0; k = t.ConvertNext[k - 1]) {
-      if (!from.starts_with(t.Conversions[k - 1].FromText.View())) continue;
+      if (!StartsWith(from, t.Conversions[k - 1].FromText.View())) continue;
       SetBit(mask, k - 1);
       any = true;
     }
