@@ -329,12 +329,8 @@ bool OccurringConversions(std::string_view text, const TCheckTables& t, std::uin
   // need a look.
   if (t.ConvertFirsts[0] == std::uint64_t{1} << ',' &&
       (t.ConvertFirsts[1] | t.ConvertFirsts[2] | t.ConvertFirsts[3]) == 0) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      const void* at = std::memchr(text.data() + i, ',', text.size() - i);
-      if (at == nullptr) break;
-      i = static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
-      any |= ConversionsAt(text, i, t, mask);
-    }
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (text[i] == ',') any |= ConversionsAt(text, i, t, mask);
     return any;
   }
   for (std::size_t i = 0; i < text.size(); ++i) {
