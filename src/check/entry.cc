@@ -309,15 +309,31 @@ void CheckPhoneAndPvt(TEntry& e, TInternetTest& internetNode, TSegmentState& sta
   }
 }
 
-void CheckBaudRate(TEntry& e, TSegmentState& state, const TCheckTables& tables) {
-  e.baud = StrToInt(e.baudText);
+// A number as IntToStr writes it, of at most nine digits (so it cannot run
+// over): its value; -1 for any other text.
+std::int32_t PlainNumber(std::string_view text) {
+  if (text.empty() || text.size() > 9 || (text[0] == '0' && text.size() > 1)) return -1;
+  std::int32_t value = 0;
+  for (char c : text) {
+    if (!IsDigit(c)) return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// True when the baud rate stays as it is written, so that its text can be
+// kept instead of being written anew.
+bool CheckBaudRate(TEntry& e, TSegmentState& state, const TCheckTables& tables) {
+  const std::int32_t plain = PlainNumber(e.baudText);
+  e.baud = plain >= 0 ? plain : StrToInt(e.baudText);
   // Unfilled slots hold 0 and are searched too, so 0 passes whenever the
   // table has fewer than twelve rates.
   for (std::int32_t rate : tables.BaudRates)
-    if (rate == e.baud) return;
+    if (rate == e.baud) return plain >= 0;
   WriteFinding(state, "# ", {"WARNING: invalid baudrate ", e.baudText, " for ", e.node});
   e.baud = tables.BaudDefault;
   ++state.Counts.BaudErrors;
+  return false;
 }
 
 // Shortens text by up to excess characters from its end, always keeping its
@@ -371,6 +387,19 @@ void FitInLine(TEntry& e, std::string_view baudOut, Str255& flags) {
 
 }  // namespace
 
+namespace {
+
+// Capitalise, into the prefix's own size.
+Str10 CapitalisePrefix(std::string_view text) {
+  Str10 out(text);
+  if (out.Empty()) return out;
+  out[0] = UpChar(out[0]);
+  for (std::size_t i = 1; i < out.Length(); ++i) out[i] = char(out[i] | 0x20);
+  return out;
+}
+
+}  // namespace
+
 Str255 Capitalise(std::string_view text) {
   Str255 out(text);
   if (out.Empty()) return out;
@@ -379,15 +408,61 @@ Str255 Capitalise(std::string_view text) {
   return out;
 }
 
-Str255 CheckEntry(std::string_view text, TSegmentState& state, const TCheckTables& tables) {
-  Str255 line(text);
-  bool hadSpaces, hadTailCommas;
-  RemoveSpacesAndTailCommas(line, hadSpaces, hadTailCommas);
+namespace {
 
+// The fields of an entry line as they stand, found in one pass: the seven
+// in front of the flags, empty where the line ends before them, and the
+// flags text, beginning with its comma, or empty when the line ends with the
+// baud rate.
+struct TLineFields {
+  std::string_view field[7];
+  std::string_view flags;
+};
+
+TLineFields SplitLine(std::string_view line) {
+  TLineFields f;
+  std::size_t start = 0;
+  for (int n = 0; n < 7; ++n) {
+    const void* comma =
+        start < line.size() ? std::memchr(line.data() + start, ',', line.size() - start) : nullptr;
+    const std::size_t i =
+        comma ? static_cast<std::size_t>(static_cast<const char*>(comma) - line.data()) : line.size();
+    f.field[n] = line.substr(start, i - start);
+    if (i == line.size()) break;
+    if (n == 6) f.flags = line.substr(i);
+    start = i + 1;
+  }
+  return f;
+}
+
+// Whether parts, joined by commas and followed by tail, give line: a part
+// that is still the view of its place in line is known to without a look.
+bool SpellsLine(std::string_view line, std::initializer_list<std::string_view> parts,
+                std::string_view tail) {
+  std::size_t pos = 0;
+  bool first = true;
+  for (std::string_view part : parts) {
+    if (!first) {
+      if (pos == line.size() || line[pos] != ',') return false;
+      ++pos;
+    }
+    first = false;
+    if (part.size() > line.size() - pos) return false;
+    if (part.data() != line.data() + pos && line.substr(pos, part.size()) != part) return false;
+    pos += part.size();
+  }
+  return line.substr(pos) == tail;
+}
+
+// The checks of a line without spaces and tail commas (or with them taken
+// out, as the flags say); text is the line as it came, to be copied
+// through when nothing has changed.
+Str255 CheckLine(std::string_view line, bool hadSpaces, bool hadTailCommas, std::string_view text,
+                 TSegmentState& state, const TCheckTables& tables) {
+  const TLineFields raw = SplitLine(line);
   TEntry e;
-  std::string_view rest = line.View();
-  e.prefix = Capitalise(NextField(rest).substr(0, Str10::kCapacity));
-  e.number = NextField(rest).substr(0, Str5::kCapacity);
+  e.prefix = CapitalisePrefix(raw.field[0].substr(0, Str10::kCapacity));
+  e.number = raw.field[1].substr(0, Str5::kCapacity);
   CheckPrefix(e, state);
   if (hadSpaces) {
     WriteFinding(state, "# ", {"WARNING: space(s) removed for ", e.node, "!"});
@@ -398,33 +473,34 @@ Str255 CheckEntry(std::string_view text, TSegmentState& state, const TCheckTable
     ++state.Counts.TailCommaEntries;
   }
 
-  e.name = NextField(rest);
-  e.location = NextField(rest);
-  e.sysOp = NextField(rest);
+  e.name = raw.field[2];
+  e.location = raw.field[3];
+  e.sysOp = raw.field[4];
   if (IsListedSysOp(e.sysOp, tables)) {
     WriteFinding(state, "# ", {"WARNING: entry for ", e.node, ", SysOp ", e.sysOp, ", removed."});
-    return Str255();
+    return Str255(std::string_view());
   }
   if (tables.Structure) CheckStructure(e, state);
 
-  e.phone = NextField(rest);
-  std::string_view flagsField = rest;
-  NextField(flagsField);  // the baud rate
-  TInternetTest internetNode(flagsField, tables);
+  e.phone = raw.field[5];
+  // What follows the comma after the baud rate, user flags included.
+  std::string_view flagsText = raw.flags.empty() ? raw.flags : raw.flags.substr(1);
+  TInternetTest internetNode(flagsText, tables);
   CheckPhoneAndPvt(e, internetNode, state);
-  bool flagsFollow = rest.find(',') != std::string_view::npos;
-  e.baudText = NextField(rest).substr(0, Str10::kCapacity);
-  CheckBaudRate(e, state, tables);
-  Str11 baudOut = IntToStr(e.baud);
+  e.baudText = raw.field[6].substr(0, Str10::kCapacity);
+  Str11 baudOut = CheckBaudRate(e, state, tables) ? Str11(e.baudText) : IntToStr(e.baud);
 
-  // The flags field is the rest with the comma that ended the baud rate in
-  // front of it; a line that ended with the baud rate hands on a lone comma.
-  std::string_view field = flagsFollow ? std::string_view(rest.data() - 1, rest.size() + 1)
-                                       : std::string_view(",");
+  // A line that ended with the baud rate hands on a lone comma.
+  std::string_view field = raw.flags.empty() ? std::string_view(",") : raw.flags;
   Str255 flags = CheckFlags(field, e.node, state, tables);
   CutTo157(e, baudOut, flags, state, tables);
   FitInLine(e, baudOut, flags);
 
+  if (!hadSpaces && !hadTailCommas &&
+      SpellsLine(line, {e.prefix.View(), e.number, e.name, e.location, e.sysOp, e.phone,
+                        baudOut.View()},
+                 flags.View()))
+    return Str255(text);
   Str255 result = e.prefix;
   for (std::string_view part : {e.number, e.name, e.location, e.sysOp, e.phone, baudOut.View()}) {
     result += ',';
@@ -432,4 +508,17 @@ Str255 CheckEntry(std::string_view text, TSegmentState& state, const TCheckTable
   }
   result += flags;
   return result;
+}
+
+}  // namespace
+
+Str255 CheckEntry(std::string_view text, TSegmentState& state, const TCheckTables& tables) {
+  // Most lines need neither change: they are checked where they stand.
+  if (text.size() <= Str255::kCapacity && text.find(' ') == std::string_view::npos &&
+      (text.empty() || text.back() != ','))
+    return CheckLine(text, false, false, text, state, tables);
+  Str255 line(text);
+  bool hadSpaces, hadTailCommas;
+  RemoveSpacesAndTailCommas(line, hadSpaces, hadTailCommas);
+  return CheckLine(line.View(), hadSpaces, hadTailCommas, text, state, tables);
 }

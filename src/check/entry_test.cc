@@ -219,6 +219,32 @@ TEST_F(CheckEntryTest, BaudRate) {
   for (const EntryCase& c : kCases) Run(c);
 }
 
+// A line is given back as it came only when nothing of it changes: each of
+// these differs from its rewrite by a repair that reports nothing.
+TEST_F(CheckEntryTest, SilentRewritesAreNotCopiedThrough) {
+  const Tables kUser = {.baud = {9600}, .flags = {"XA", "CM"}, .user = {"ABC", "DEF"}};
+  const EntryCase kCases[] = {
+      {"kept as it came", "Hub,5,N,T,S,1-2,9600,CM,XA,U,ABC,DEF",
+       "Hub,5,N,T,S,1-2,9600,CM,XA,U,ABC,DEF", {}, "", {}, 2, 200, &kUser},
+      {"prefix letters", "hUB,5,N,T,S,1-2,9600", "Hub,5,N,T,S,1-2,9600"},
+      {"number beyond five characters", ",123456,N,T,S,1-2,9600", ",12345,N,T,S,1-2,9600"},
+      {"sign before the rate", ",5,N,T,S,1-2,+9600", ",5,N,T,S,1-2,9600"},
+      {"empty flag between two", ",5,N,T,S,1-2,9600,XA,,CM", ",5,N,T,S,1-2,9600,XA,CM"},
+      {"lone comma after the rate", ",5,N,T,S,1-2,9600,", ",5,N,T,S,1-2,9600",
+       {"# WARNING: tail comma(s) removed for 2:200/5!"}, "TailComma=1"},
+      {"too few fields", ",5,N,T,S,1-2", ",5,N,T,S,1-2,0"},
+      {"user marker without its comma", ",5,N,T,S,1-2,9600,XA,UABC",
+       ",5,N,T,S,1-2,9600,XA,U,ABC", {}, "", {}, 2, 200, &kUser},
+      {"user marker repeated", ",5,N,T,S,1-2,9600,U,ABC,U,DEF", ",5,N,T,S,1-2,9600,U,ABC,DEF",
+       {"# ERROR  : invalid user flag  for 2:200/5"}, "UserFlag=1", {}, 2, 200, &kUser},
+      {"user part ending in a comma", ",5,N,T,S,1-2,9600,U,ABC,DEF,U",
+       ",5,N,T,S,1-2,9600,U,ABC,DEF", {}, "", {}, 2, 200, &kUser},
+      {"user marker alone", ",5,N,T,S,1-2,9600,XA,U", ",5,N,T,S,1-2,9600,XA", {}, "", {}, 2,
+       200, &kUser},
+  };
+  for (const EntryCase& c : kCases) Run(c);
+}
+
 TEST_F(CheckEntryTest, CutTo157) {
   auto x = [](std::size_t n, char c) { return std::string(n, c); };
   // ",1,<name>,<location>,<sysop>,1-2,9600<flags>": 14 characters besides

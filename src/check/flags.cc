@@ -53,10 +53,15 @@ inline std::size_t NextComma(std::string_view text, std::size_t pos, std::uint32
   return pos;
 }
 
-// Where ",U" first stands in text from pos on, or npos.
+// Where ",U" first stands in text from pos on, or npos. The U is looked
+// for: it is rarer in a field than the comma.
 inline std::size_t FindMarker(std::string_view text, std::size_t pos = 0) {
-  for (; pos + 1 < text.size(); ++pos)
-    if (text[pos] == ',' && text[pos + 1] == 'U') return pos;
+  for (std::size_t u = pos + 1; u < text.size(); ++u) {
+    const void* at = std::memchr(text.data() + u, 'U', text.size() - u);
+    if (at == nullptr) break;
+    u = static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
+    if (text[u - 1] == ',') return u - 1;
+  }
   return std::string_view::npos;
 }
 
@@ -242,7 +247,7 @@ void MakeRoom(TFlagMemo& memo) {
 // The verdict on flag from the memo, made by matching the first time the
 // text is met. Ordinary flags that no pattern accepts may still be combined
 // ones; only they can head a REDUNDANT pair.
-const TFlagMemo::TEntry& Verdict(TFlagMemo& memo, std::string_view flag, std::uint32_t hash,
+[[gnu::noinline]] const TFlagMemo::TEntry& Verdict(TFlagMemo& memo, std::string_view flag, std::uint32_t hash,
                                  const TPatterns& p, const TCheckTables& tables, bool ordinary) {
   std::size_t slot = MemoEntry(memo, flag, hash);
   TFlagMemo::TEntry& entry = memo.Entries[slot];
@@ -268,7 +273,13 @@ const TFlagMemo::TEntry& Verdict(TFlagMemo& memo, std::string_view flag, std::ui
 // accepts it.
 bool TestOne(TFlagList& list, std::size_t i, TFlagMemo& memo, const TPatterns& p,
              const TCheckTables& tables, bool ordinary, TErrorCounters& counts) {
-  const TFlagMemo::TEntry& verdict = Verdict(memo, list.At(i), list.slots[i].hash, p, tables, ordinary);
+  // Most texts are met again: their verdict is read where it is found.
+  const std::string_view flag = list.At(i);
+  const std::size_t place = MemoPlace(memo, flag, list.slots[i].hash);
+  const TFlagMemo::TEntry& verdict =
+      InMemo(memo, place) && memo.Entries[place].classified
+          ? memo.Entries[place]
+          : Verdict(memo, flag, list.slots[i].hash, p, tables, ordinary);
   if (verdict.conversions > 0) {
     std::string_view after = MemoText(memo, memo.Entries[verdict.finalSlot]);
     std::memcpy(list.text + list.slots[i].pos, after.data(), after.size());
@@ -284,6 +295,11 @@ bool TestOne(TFlagList& list, std::size_t i, TFlagMemo& memo, const TPatterns& p
 void SetBit(std::uint64_t* mask, int bit) { mask[bit >> 6] |= std::uint64_t{1} << (bit & 63); }
 bool HasBit(const std::uint64_t* mask, int bit) { return mask[bit >> 6] >> (bit & 63) & 1; }
 
+// Texts of a few characters: a plain loop beats a library call.
+bool StartsWith(std::string_view text, std::string_view start) {
+  return start.size() <= text.size() && SameText(text.data(), start);
+}
+
 // Sets the bit of each CONVERT text that begins at text[i]; true for one.
 bool ConversionsAt(std::string_view text, std::size_t i, const TCheckTables& t,
                    std::uint64_t* mask) {
@@ -291,7 +307,7 @@ bool ConversionsAt(std::string_view text, std::size_t i, const TCheckTables& t,
   std::string_view from = text.substr(i);
   if (from.size() >= 4) {
     for (int k = t.ConvertBuckets[ConvertStart(from.data())]; k != 0; k = t.ConvertNext[k - 1]) {
-      if (!from.starts_with(t.Conversions[k - 1].FromText.View())) continue;
+      if (!StartsWith(from, t.Conversions[k - 1].FromText.View())) continue;
       SetBit(mask, k - 1);
       any = true;
     }
@@ -309,6 +325,14 @@ bool ConversionsAt(std::string_view text, std::size_t i, const TCheckTables& t,
 bool OccurringConversions(std::string_view text, const TCheckTables& t, std::uint64_t* mask) {
   std::memset(mask, 0, 4 * sizeof mask[0]);
   bool any = false;
+  // Where every text begins with a comma, as a flag would, only the commas
+  // need a look.
+  if (t.ConvertFirsts[0] == std::uint64_t{1} << ',' &&
+      (t.ConvertFirsts[1] | t.ConvertFirsts[2] | t.ConvertFirsts[3]) == 0) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (text[i] == ',') any |= ConversionsAt(text, i, t, mask);
+    return any;
+  }
   for (std::size_t i = 0; i < text.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (t.ConvertFirsts[c >> 6] >> (c & 63) & 1) any |= ConversionsAt(text, i, t, mask);
@@ -459,14 +483,38 @@ void RemoveDuplicates(TFlagList& flags, const TFlagMemo& memo, std::string_view 
   }
 }
 
-Str255 Rebuild(const TFlagList& flags, const TFlagList& userFlags) {
-  Str255 result;
-  for (std::size_t i = 0; i < flags.count; ++i) {
-    if (flags.slots[i].len == 0) continue;
-    result += ',';
-    result += flags.At(i);
+// Whether the flags of list, all still there, are all the text from first
+// on, one comma between each two: a rebuild would then only copy it.
+bool CoversText(const TFlagList& list, std::size_t first, std::size_t length) {
+  std::size_t at = first;
+  for (std::size_t i = 0; i < list.count; ++i) {
+    const TFlagSlot& slot = list.slots[i];
+    if (slot.pos != at || slot.len != slot.size) return false;
+    at += slot.len + 1;
   }
-  if (userFlags.count > 0) result += ",U";
+  return list.count > 0 && at == length + 1;
+}
+
+Str255 Rebuild(const TFlagList& flags, std::size_t textLength, const TFlagList& userFlags,
+               std::size_t userLength) {
+  // Made from a text, not cleared whole: the clearing cost more than the rest.
+  Str255 result{std::string_view()};
+  if (CoversText(flags, 1, textLength) && flags.text[0] == ',') {
+    result = std::string_view(flags.text, textLength);
+  } else {
+    for (std::size_t i = 0; i < flags.count; ++i) {
+      if (flags.slots[i].len == 0) continue;
+      result += ',';
+      result += flags.At(i);
+    }
+  }
+  if (userFlags.count == 0) return result;
+  if (CoversText(userFlags, 0, userLength)) {
+    result += ",U,";
+    result += std::string_view(userFlags.text, userLength);
+    return result;
+  }
+  result += ",U";
   for (std::size_t i = 0; i < userFlags.count; ++i) {
     result += ',';
     result += userFlags.At(i);
@@ -493,7 +541,7 @@ Str255 CheckFlags(std::string_view field, std::string_view nodeText, TSegmentSta
                   const TCheckTables& tables) {
   Str255 text(field);
   ApplyConversions(text, tables);
-  Str255 user;
+  Str255 user{std::string_view()};  // not cleared whole, as in Rebuild
   SplitUserPart(text, user);
 
   TFlagList flags;
@@ -516,5 +564,5 @@ Str255 CheckFlags(std::string_view field, std::string_view nodeText, TSegmentSta
   ChainCopies(flags, tables.FlagMemo);
   RemoveRedundant(flags, tables.FlagMemo, nodeText, state, tables);
   RemoveDuplicates(flags, tables.FlagMemo, nodeText, state);
-  return Rebuild(flags, userFlags);
+  return Rebuild(flags, text.Length(), userFlags, user.Length());
 }
