@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <random>
+#include <sstream>
 
 #include "run_dir.h"
 
@@ -100,10 +101,34 @@ TEST_F(DeliveryTest, AReportPutThereByAnotherIsNotReplaced) {
   EXPECT_EQ(std::vector<std::string>(), TempFiles(run_));
 }
 
+// The times of the run's last look at the segment path and of its rename
+// over it, from the fault injector's log; zero where there is none.
+struct TLastLook {
+  double check = 0;
+  double rename = 0;
+};
+
+TLastLook ReadTimeLog(const std::filesystem::path& log) {
+  TLastLook last;
+  std::istringstream lines(ReadFile(log));
+  std::string what;
+  double at = 0;
+  double check = 0;
+  while (lines >> what >> at) {
+    if (what == "check") check = at;
+    if (what == "rename") last = {check, at};
+  }
+  return last;
+}
+
 // The delivery by a process of its own at moments spread over the run: the
 // segment path ends with the delivery, or with the delivery rewritten when
 // it came before the run opened the segment; never with the old segment's
-// rewrite.
+// rewrite. One moment is left open by design: between the run's last look
+// at the path and its rename over it (one lstat, a signal mask and the
+// rename; POSIX has no rename that replaces only a given file). A delivery
+// the log places there is counted and shown, not failed; anywhere else it
+// fails the test.
 TEST_F(DeliveryTest, ADeliveryAtAnyMomentIsNeverOverwritten) {
   Prepare();
   double start = Now();
@@ -112,28 +137,44 @@ TEST_F(DeliveryTest, ADeliveryAtAnyMomentIsNeverOverwritten) {
   std::mt19937 random(16);
   std::uniform_real_distribution<double> within(0.0, 1.0);
   const int kMoments = 12;
-  int stayed = 0;
+  const std::filesystem::path timeLog = run_.parent_path() / "times.log";
+  int stayed = 0, inTheLastMoment = 0;
   for (int i = 0; i < kMoments && !HasFailure(); ++i) {
     Prepare();
+    std::filesystem::remove(timeLog);
     const double at = (i + within(random)) / kMoments * 1.1 * runSeconds;
     SCOPED_TRACE("delivery after " + std::to_string(at * 1000) + " ms");
+    Launch launch = In(run_);
+    launch.failIo = true;
+    // The run names the segment by a relative path.
+    launch.env = {"FAIL_IO_PATH=*in/NET999.100", "FAIL_IO_TIME_LOG=" + timeLog.string()};
     start = Now();
-    pid_t pid = Start(In(run_));
+    pid_t pid = Start(launch);
     double wake = start + at;
     struct timespec t;
     t.tv_sec = static_cast<time_t>(wake);
     t.tv_nsec = static_cast<long>((wake - std::floor(wake)) * 1e9);
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {}
+    const double before = Now();
     std::filesystem::rename(run_ / "in/.incoming", run_ / "in/NET999.100");
+    const double after = Now();
     Status s = Wait(pid);
     EXPECT_EQ("exit code 0", Describe(s));
     const std::string left = ReadFile(run_ / "in/NET999.100");
     if (left == delivery_) ++stayed;
-    EXPECT_TRUE(left == delivery_ || left == deliveryRewritten_)
-        << "the delivery is lost: " << SameBytes(delivery_, left).message();
+    if (left == delivery_ || left == deliveryRewritten_) continue;
+    const TLastLook last = ReadTimeLog(timeLog);
+    if (last.rename > 0 && after >= last.check && before <= last.rename) {
+      ++inTheLastMoment;
+      continue;
+    }
+    ADD_FAILURE() << "the delivery is lost: " << SameBytes(delivery_, left).message()
+                  << "\ndelivered " << std::fixed << before << ".." << after << ", log:\n"
+                  << ReadFile(timeLog);
   }
-  std::printf("%d of %d deliveries came during the run and stayed as delivered\n", stayed,
-              kMoments);
+  std::printf("%d of %d deliveries came during the run and stayed as delivered; %d fell "
+              "between the last look and the rename\n",
+              stayed, kMoments, inTheLastMoment);
 }
 
 }  // namespace

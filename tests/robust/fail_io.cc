@@ -19,6 +19,12 @@
 //   FAIL_IO_DELIVER_AFTER
 //                  that many matching calls pass first (default 0): the
 //                  program may look at a file before it opens it for good
+//   FAIL_IO_TIME_LOG
+//                  a file to which every lstat and every rename of a file
+//                  that matches FAIL_IO_PATH appends a line "check <t>" or
+//                  "rename <t>", t the monotonic clock in seconds, taken
+//                  just before the call: when a run looked at a file last,
+//                  and when it replaced it
 // Descriptors that name no file (the console, pipes) never fail.
 #include <dlfcn.h>
 #include <errno.h>
@@ -28,6 +34,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <string.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -113,9 +121,36 @@ void MaybeDeliver(const char* call, bool matches) {
   errno = saved;
 }
 
+// One line of FAIL_IO_TIME_LOG, written with the real calls.
+void LogTime(const char* what, bool matches) {
+  const char* log = getenv("FAIL_IO_TIME_LOG");
+  if (log == nullptr || !matches) return;
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  char line[64];
+  int n = snprintf(line, sizeof line, "%s %lld.%09ld\n", what, static_cast<long long>(t.tv_sec),
+                   t.tv_nsec);
+  static auto realOpen = Next<int (*)(const char*, int, ...)>("open");
+  static auto realWrite = Next<ssize_t (*)(int, const void*, size_t)>("write");
+  static auto realClose = Next<int (*)(int)>("close");
+  int saved = errno;
+  int fd = realOpen(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    if (realWrite(fd, line, static_cast<size_t>(n)) < 0) {}
+    realClose(fd);
+  }
+  errno = saved;
+}
+
 }  // namespace
 
 extern "C" {
+
+int lstat(const char* path, struct stat* st) {
+  static auto real = Next<int (*)(const char*, struct stat*)>("lstat");
+  LogTime("check", getenv("FAIL_IO_TIME_LOG") != nullptr && PathMatches(path));
+  return real(path, st);
+}
 
 ssize_t read(int fd, void* buffer, size_t size) {
   static auto real = Next<ssize_t (*)(int, void*, size_t)>("read");
@@ -146,6 +181,7 @@ int fsync(int fd) {
 int rename(const char* from, const char* to) {
   static auto real = Next<int (*)(const char*, const char*)>("rename");
   if (Chosen("rename") && Fail(PathMatches(from) || PathMatches(to))) return -1;
+  LogTime("rename", getenv("FAIL_IO_TIME_LOG") != nullptr && PathMatches(to));
   int rc = real(from, to);
   if (rc == 0) MaybeDeliver("rename", PathMatches(from) || PathMatches(to));
   return rc;
