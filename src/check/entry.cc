@@ -389,9 +389,11 @@ void FitInLine(TEntry& e, std::string_view baudOut, Str255& flags) {
 
 namespace {
 
-// Capitalise, into the prefix's own size.
-Str10 CapitalisePrefix(std::string_view text) {
-  Str10 out(text);
+// Capitalised into a string of the caller's size: the prefix needs no
+// 255-character one.
+template <typename TString>
+TString CapitaliseInto(std::string_view text) {
+  TString out(text);
   if (out.Empty()) return out;
   out[0] = UpChar(out[0]);
   for (std::size_t i = 1; i < out.Length(); ++i) out[i] = char(out[i] | 0x20);
@@ -400,13 +402,7 @@ Str10 CapitalisePrefix(std::string_view text) {
 
 }  // namespace
 
-Str255 Capitalise(std::string_view text) {
-  Str255 out(text);
-  if (out.Empty()) return out;
-  out[0] = UpChar(out[0]);
-  for (std::size_t i = 1; i < out.Length(); ++i) out[i] = char(out[i] | 0x20);
-  return out;
-}
+Str255 Capitalise(std::string_view text) { return CapitaliseInto<Str255>(text); }
 
 namespace {
 
@@ -461,7 +457,7 @@ Str255 CheckLine(std::string_view line, bool hadSpaces, bool hadTailCommas, std:
                  TSegmentState& state, const TCheckTables& tables) {
   const TLineFields raw = SplitLine(line);
   TEntry e;
-  e.prefix = CapitalisePrefix(raw.field[0].substr(0, Str10::kCapacity));
+  e.prefix = CapitaliseInto<Str10>(raw.field[0].substr(0, Str10::kCapacity));
   e.number = raw.field[1].substr(0, Str5::kCapacity);
   CheckPrefix(e, state);
   if (hadSpaces) {

@@ -314,6 +314,9 @@ struct NewestFile {
   std::int64_t seconds = 0, nanoseconds = 0;
   bool found = false;
   void Offer(const char* candidate, std::int64_t seconds, std::int64_t nanoseconds);
+  // Whether a is chosen before b by that rule.
+  static bool Later(const char* a, std::int64_t aSeconds, std::int64_t aNanoseconds,
+                    const char* b, std::int64_t bSeconds, std::int64_t bNanoseconds);
 };
 
 // Value of an environment variable, the name compared without regard to

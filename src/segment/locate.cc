@@ -97,6 +97,26 @@ std::string_view TargetRefusal(std::string_view target, const platform::FileInfo
   return {};
 }
 
+// Runs UNCOMPRESS on archive, seen from privateDir one level below it,
+// takes what it left there into intoDir and removes privateDir. True when a
+// file was taken and archivePath still names the file that was unpacked
+// (before): only then may the archive go.
+bool UnpackInPrivateDir(std::string_view uncompress, std::string_view archive,
+                        std::string_view archivePath, const platform::FileInfo& before,
+                        const Str255& privateDir, platform::FileHandle held,
+                        std::string_view intoDir, const TOwnFiles& own) {
+  Str255 seen("..");
+  seen += platform::DirSeparator();
+  seen += archive;
+  int taken = 0;
+  if (RunUnpackCommand(uncompress, seen, privateDir))
+    taken = TakeUnpackedFiles(privateDir, intoDir, archive, own);
+  RemoveUnpackDir(privateDir, held);
+  platform::FileInfo after;
+  return taken > 0 && platform::StatPath(archivePath, after, false) == 0 &&
+         platform::Unchanged(before, after);
+}
+
 // Unpacks the last archive matching pattern in the inbound directory, apart
 // from it, and deletes it. name becomes the archive's name when there was
 // one. False when the segment is to be skipped; the archive is then kept
@@ -114,7 +134,7 @@ bool UnpackArchive(std::string_view inbound, std::string_view uncompress,
   }
   name = archive;
   bool unpacked = false;
-  platform::FileInfo before, after;
+  platform::FileInfo before;
   // An empty command would "succeed" and the deletion would lose the only
   // copy of the segment.
   if (!uncompress.empty() && IsPlainArchiveName(archive) &&
@@ -131,18 +151,8 @@ bool UnpackArchive(std::string_view inbound, std::string_view uncompress,
     platform::FileHandle held = platform::kNoFile;
     std::int32_t made = MakeUnpackDir("", privateDir, held);
     if (inboundLock != platform::kNoFile) platform::Close(inboundLock);
-    if (made == 0) {
-      Str255 seen("..");
-      seen += platform::DirSeparator();
-      seen += archive;
-      int taken = 0;
-      if (RunUnpackCommand(uncompress, seen, privateDir))
-        taken = TakeUnpackedFiles(privateDir, "", archive, own);
-      RemoveUnpackDir(privateDir, held);
-      // The archive goes only while it is still the file that was unpacked.
-      unpacked = taken > 0 && platform::StatPath(archive, after, false) == 0 &&
-                 platform::Unchanged(before, after);
-    }
+    if (made == 0)
+      unpacked = UnpackInPrivateDir(uncompress, archive, archive, before, privateDir, held, "", own);
   }
   bool go = false;
   if (!unpacked) {
@@ -386,36 +396,27 @@ bool UnpackArchiveApart(std::string_view inbound, std::string_view uncompress,
   original += archive;
   Str255 copy = AddBackslash(unpackedIn);
   copy += archive;
-  platform::FileInfo before, after;
+  platform::FileInfo before;
   if (CopyArchive(original, copy) != 0 || platform::StatPath(copy, before, false) != 0)
     return false;
   Str255 unpackDir;
   platform::FileHandle held = platform::kNoFile;
   if (MakeUnpackDir(unpackedIn, unpackDir, held) != 0) return false;
-  Str255 seen("..");
-  seen += platform::DirSeparator();
-  seen += archive;
-  int taken = 0;
-  if (RunUnpackCommand(uncompress, seen, unpackDir))
-    taken = TakeUnpackedFiles(unpackDir, unpackedIn, archive, own);
-  RemoveUnpackDir(unpackDir, held);
-  return taken > 0 && platform::StatPath(copy, after, false) == 0 &&
-         platform::Unchanged(before, after);
+  return UnpackInPrivateDir(uncompress, archive, copy, before, unpackDir, held, unpackedIn, own);
 }
 
-// Whether the file a is taken before b by the segment search: newer, or of
-// the same time and later by name.
+// Whether the file a is taken before b by the segment search, by the
+// search's own rule.
 bool TakenBefore(const platform::FileInfo& a, std::string_view aName,
                  const platform::FileInfo& b, std::string_view bName) {
-  if (a.mtimeSeconds != b.mtimeSeconds) return a.mtimeSeconds > b.mtimeSeconds;
-  if (a.mtimeNanoseconds != b.mtimeNanoseconds) return a.mtimeNanoseconds > b.mtimeNanoseconds;
   char x[256], y[256];
   std::size_t nx = std::min<std::size_t>(aName.size(), 255), ny = std::min<std::size_t>(bName.size(), 255);
   std::memcpy(x, aName.data(), nx);
   x[nx] = '\0';
   std::memcpy(y, bName.data(), ny);
   y[ny] = '\0';
-  return CompareFileNames(x, y) > 0;
+  return platform::NewestFile::Later(x, a.mtimeSeconds, a.mtimeNanoseconds, y, b.mtimeSeconds,
+                                     b.mtimeNanoseconds);
 }
 
 }  // namespace
