@@ -1,6 +1,7 @@
 // The flags checker: a flags field converted, split into flags and user
 // flags, tested against the tables, cleared of what is invalid, redundant or
 // repeated, and rebuilt.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,11 +11,10 @@
 
 namespace {
 
-// Capacity of the flag lists of one entry. Only runs of empty fields could
-// pass it, and those are never stored (below), so it is never reached: a
-// field of 255 characters holds at most 128 non-empty flags.
-constexpr std::size_t kMaxEntryFlags = 200;
-constexpr std::uint8_t kNoFlag = 0xFF;  // the end of a chain of copies
+// Capacity of the flag lists of one entry: a field of 255 characters holds
+// at most 255 pieces, and ordinary ones are stored only when not empty.
+constexpr std::size_t kMaxEntryFlags = 256;
+constexpr std::uint8_t kNoFlag = 0xFF;  // the end of a chain of copies; ordinary slots stay below 128
 
 // One flag of the entry: where it stands in the text it was taken from. A
 // flag that is removed keeps its place with length 0.
@@ -23,9 +23,9 @@ struct TFlagSlot {
   std::uint8_t len;         // 0 once the flag is removed
   std::uint8_t size;        // the length it had, to name it in messages
   std::uint8_t nextCopy;    // the next slot with the same text, or kNoFlag
+  std::uint16_t key;        // memo entry of the flag as written
   std::uint16_t text;       // memo entry of the text after matching
   std::int16_t firstPair;   // first REDUNDANT pair headed by that text, or -1
-  std::uint32_t hash;       // HashText of the flag as written
 };
 
 // The flags of one kind (ordinary or user) and the text they stand in; the
@@ -36,34 +36,126 @@ struct TFlagList {
   std::size_t count = 0;
 
   std::string_view At(std::size_t i) const { return {text + slots[i].pos, slots[i].len}; }
-  void Add(std::size_t pos, std::size_t len, std::uint32_t hash) {
+  void Add(std::size_t pos, std::size_t len, std::size_t key) {
     slots[count].pos = static_cast<std::uint8_t>(pos);
     slots[count].len = slots[count].size = static_cast<std::uint8_t>(len);
-    slots[count].hash = hash;
+    slots[count].key = static_cast<std::uint16_t>(key);
     ++count;
   }
 };
 
-// The next comma of text from pos on, or its length; hash gets HashText of
-// what lies between, in the same pass.
-inline std::size_t NextComma(std::string_view text, std::size_t pos, std::uint32_t& hash) {
-  std::uint32_t h = kHashStart;
-  for (; pos < text.size() && text[pos] != ','; ++pos) h = HashStep(h, text[pos]);
-  hash = HashEnd(h);
-  return pos;
+// ---- Texts eight characters at a time ----
+//
+// Flags are a few characters long, and most of a field's cost was spent
+// going over them one character at a time: finding the commas, hashing,
+// comparing with the memo. Words of eight characters do each in a few
+// steps.
+
+constexpr std::uint64_t kOnes = 0x0101010101010101u;
+constexpr std::uint64_t kHighs = 0x8080808080808080u;
+
+// The eight characters from p on, the first in the lowest byte.
+inline std::uint64_t LoadWord(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
 }
 
-// Where ",U" first stands in text from pos on, or npos. The U is looked
-// for: it is rarer in a field than the comma.
-inline std::size_t FindMarker(std::string_view text, std::size_t pos = 0) {
-  for (std::size_t u = pos + 1; u < text.size(); ++u) {
-    const void* at = std::memchr(text.data() + u, 'U', text.size() - u);
-    if (at == nullptr) break;
-    u = static_cast<std::size_t>(static_cast<const char*>(at) - text.data());
-    if (text[u - 1] == ',') return u - 1;
-  }
-  return std::string_view::npos;
+// The first n (< 8) characters from p on, the first in the lowest byte,
+// without reading beyond them.
+inline std::uint64_t LoadPart(const char* p, std::size_t n) {
+  std::uint64_t w = 0;
+  for (std::size_t i = 0; i < n; ++i) w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  return w;
 }
+
+// The high bit of each byte of w that is a comma, and possibly of bytes
+// above the first one (the borrow runs upwards): the lowest is exact.
+inline std::uint64_t CommaBits(std::uint64_t w) {
+  std::uint64_t x = w ^ (kOnes * ',');
+  return (x - kOnes) & ~x & kHighs;
+}
+
+inline std::uint64_t LowBytes(std::size_t n) { return (std::uint64_t{1} << (8 * n)) - 1; }  // n < 8
+
+inline std::uint64_t MixWord(std::uint64_t h, std::uint64_t word) {
+  h = (h ^ word) * 0x9E3779B97F4A7C15u;
+  return h ^ (h >> 31);
+}
+
+inline std::uint32_t EndHash(std::uint64_t h, std::size_t length) {
+  h = (h + length) * 0xD6E8FEB86659FD93u;
+  return static_cast<std::uint32_t>(h >> 32);
+}
+
+// A text's key in the memo: its hash, whole words and then the rest (even
+// an empty rest) mixed in, and its first eight characters.
+struct TMemoKey {
+  std::uint32_t hash;
+  std::uint64_t head;
+};
+
+TMemoKey MemoKey(std::string_view text) {
+  std::uint64_t h = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) h = MixWord(h, LoadWord(text.data() + i));
+  h = MixWord(h, LoadPart(text.data() + i, text.size() - i));
+  return {EndHash(h, text.size()),
+          text.size() >= 8 ? LoadWord(text.data()) : LoadPart(text.data(), text.size())};
+}
+
+// One piece of a field between two commas: its length and memo key, made
+// in the same pass as the search for its comma. from points into a copy of
+// the field with a comma behind its end and eight bytes of room after it.
+struct TPiece {
+  std::size_t length;
+  TMemoKey key;
+};
+
+inline TPiece NextPiece(const char* from) {
+  std::uint64_t w = LoadWord(from);
+  std::uint64_t commas = CommaBits(w);
+  if (commas != 0) {
+    std::size_t n = static_cast<std::size_t>(std::countr_zero(commas)) >> 3;
+    std::uint64_t head = w & LowBytes(n);
+    return {n, {EndHash(MixWord(0, head), n), head}};
+  }
+  std::uint64_t h = MixWord(0, w);
+  for (std::size_t at = 8;; at += 8) {
+    std::uint64_t next = LoadWord(from + at);
+    commas = CommaBits(next);
+    if (commas != 0) {
+      std::size_t n = static_cast<std::size_t>(std::countr_zero(commas)) >> 3;
+      h = MixWord(h, next & LowBytes(n));
+      return {at + n, {EndHash(h, at + n), w}};
+    }
+    h = MixWord(h, next);
+  }
+}
+
+// A copy of a field with a comma behind its end and eight bytes of room
+// after that, so that words can be read up to and past its end.
+struct TPadded {
+  char bytes[Str255::kCapacity + 1 + 8];
+  std::size_t size;
+
+  explicit TPadded(std::string_view text) : size(text.size()) {
+    if (size > 0) std::memcpy(bytes, text.data(), size);
+    bytes[size] = ',';
+    std::memset(bytes + size + 1, 0, 8);
+  }
+  std::string_view View() const { return {bytes, size}; }
+  // MemoKey of the text, a word at a time to its end.
+  TMemoKey Key() const {
+    std::uint64_t h = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) h = MixWord(h, LoadWord(bytes + i));
+    const std::uint64_t last = LoadWord(bytes + i) & LowBytes(size - i);
+    h = MixWord(h, last);
+    return {EndHash(h, size), size >= 8 ? LoadWord(bytes) : last};
+  }
+};
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -188,7 +280,7 @@ bool IsCombinedFlag(std::string_view flag, const TCheckTables& tables) {
 // ---- The memo of verdicts (TFlagMemo) ----
 
 // Flags are a few characters long: a plain loop beats a library call.
-bool SameText(const char* a, std::string_view b) {
+inline bool SameText(const char* a, std::string_view b) {
   for (std::size_t i = 0; i < b.size(); ++i)
     if (a[i] != b[i]) return false;
   return true;
@@ -199,35 +291,52 @@ std::string_view MemoText(const TFlagMemo& memo, const TFlagMemo::TEntry& entry)
 }
 
 // The entry of text, or where it would go (an entry of another generation).
-std::size_t MemoPlace(const TFlagMemo& memo, std::string_view text, std::uint32_t hash) {
-  for (std::size_t i = hash & (TFlagMemo::kSlots - 1);; i = (i + 1) & (TFlagMemo::kSlots - 1)) {
+// The hash and the first eight characters settle nearly every compare.
+inline std::size_t MemoPlace(const TFlagMemo& memo, std::string_view text, TMemoKey key) {
+  for (std::size_t i = key.hash & (TFlagMemo::kSlots - 1);; i = (i + 1) & (TFlagMemo::kSlots - 1)) {
     const TFlagMemo::TEntry& entry = memo.Entries[i];
     if (entry.generation != memo.Generation) return i;
-    if (entry.hash == hash && entry.length == text.size() &&
-        SameText(memo.Arena + entry.textAt, text))
+    if (entry.hash == key.hash && entry.head == key.head && entry.length == text.size() &&
+        (text.size() <= 8 || SameText(memo.Arena + entry.textAt + 8, text.substr(8))))
       return i;
   }
 }
 
-bool InMemo(const TFlagMemo& memo, std::size_t slot) {
-  return memo.Entries[slot].generation == memo.Generation;
+// Whether a CONVERT text begins at the comma in front of a flag written as
+// text (tables.ConvertAtFlagStarts): the rest of one begins the text.
+bool MayConvert(std::string_view text, const TCheckTables& tables) {
+  if (text.empty()) return false;
+  unsigned char c = static_cast<unsigned char>(text[0]);
+  if (!(tables.ConvertSeconds[c >> 6] >> (c & 63) & 1)) return false;
+  for (int i = 0; i < tables.ConversionCount; ++i)
+    if (text.starts_with(tables.Conversions[i].FromText.View().substr(1))) return true;
+  return false;
 }
 
-// The entry of text, added without a verdict when it is new. Room is made
+// Adds text at place (where MemoPlace found no entry of it). Room is made
 // before each field (MakeRoom), so it never runs out here.
-std::size_t MemoEntry(TFlagMemo& memo, std::string_view text, std::uint32_t hash) {
-  std::size_t slot = MemoPlace(memo, text, hash);
-  if (InMemo(memo, slot)) return slot;
-  TFlagMemo::TEntry& entry = memo.Entries[slot];
+[[gnu::noinline]] std::size_t MemoAdd(TFlagMemo& memo, std::string_view text, TMemoKey key,
+                                      const TCheckTables& tables, std::size_t place) {
+  TFlagMemo::TEntry& entry = memo.Entries[place];
   entry = TFlagMemo::TEntry();
   entry.generation = memo.Generation;
-  entry.hash = hash;
+  entry.hash = key.hash;
+  entry.head = key.head;
   entry.textAt = memo.ArenaUsed;
   entry.length = static_cast<std::uint8_t>(text.size());
+  entry.mayConvert = tables.ConvertAtFlagStarts && MayConvert(text, tables);
   if (!text.empty()) std::memcpy(memo.Arena + memo.ArenaUsed, text.data(), text.size());
   memo.ArenaUsed += static_cast<std::uint32_t>(text.size());
   ++memo.Kept;
-  return slot;
+  return place;
+}
+
+// The entry of text, added without a verdict when it is new.
+inline std::size_t MemoEntry(TFlagMemo& memo, std::string_view text, TMemoKey key,
+                             const TCheckTables& tables) {
+  std::size_t place = MemoPlace(memo, text, key);
+  if (memo.Entries[place].generation == memo.Generation) return place;
+  return MemoAdd(memo, text, key, tables, place);
 }
 
 // Starts a field: the memo is emptied when the field might not fit (or was
@@ -241,45 +350,52 @@ void MakeRoom(TFlagMemo& memo) {
   // pass for the new field's.
   for (std::uint32_t& seen : memo.SeenIn) seen = 0;
   for (std::uint32_t& done : memo.DoneIn) done = 0;
+  for (std::uint32_t& seen : memo.IdSeenIn) seen = 0;
   memo.Field = 1;
 }
 
-// The verdict on flag from the memo, made by matching the first time the
-// text is met. Ordinary flags that no pattern accepts may still be combined
-// ones; only they can head a REDUNDANT pair.
-[[gnu::noinline]] const TFlagMemo::TEntry& Verdict(TFlagMemo& memo, std::string_view flag, std::uint32_t hash,
-                                 const TPatterns& p, const TCheckTables& tables, bool ordinary) {
-  std::size_t slot = MemoEntry(memo, flag, hash);
-  TFlagMemo::TEntry& entry = memo.Entries[slot];
-  if (entry.classified) return entry;
+// The verdict on the text of entry slot, made by matching. Ordinary flags
+// that no pattern accepts may still be combined ones; only they can head a
+// REDUNDANT pair.
+[[gnu::noinline]] void Classify(TFlagMemo& memo, std::size_t slot, const TPatterns& p,
+                                const TCheckTables& tables, bool ordinary) {
+  const std::string_view flag = MemoText(memo, memo.Entries[slot]);
+  const std::uint32_t hash = HashText(flag, false);
   char upCased[Str255::kCapacity];
   TPatternsFound found = MatchesAny(flag, hash, p, upCased);
   std::string_view after(upCased, flag.size());
+  const bool accepted = found.accepted || (ordinary && IsCombinedFlag(after, tables));
+  const std::size_t finalSlot =
+      found.conversions == 0 ? slot : MemoEntry(memo, after, MemoKey(after), tables);
+  const std::uint32_t afterHash = found.conversions == 0 ? hash : HashText(after, false);
+  TFlagMemo::TEntry& entry = memo.Entries[slot];
   entry.classified = true;
   entry.conversions = static_cast<std::uint8_t>(found.conversions);
-  entry.accepted = found.accepted || (ordinary && IsCombinedFlag(after, tables));
-  std::uint32_t afterHash = found.conversions == 0 ? hash : HashText(after, false);
-  entry.finalSlot = static_cast<std::uint16_t>(
-      found.conversions == 0 ? slot : MemoEntry(memo, after, afterHash));
-  entry.firstPair = static_cast<std::int16_t>(
-      !ordinary ? -1 : FindIndexed(tables.RedundancyFlags, afterHash, [&](int pair) {
-        return tables.Redundancies[pair].Flag.View() == after;
-      }));
-  return entry;
+  entry.accepted = accepted;
+  entry.finalSlot = static_cast<std::uint16_t>(finalSlot);
+  if (!ordinary) {
+    entry.firstPair = -1;
+    return;
+  }
+  entry.firstPair = static_cast<std::int16_t>(FindIndexed(
+      tables.RedundancyFlags, afterHash,
+      [&](int pair) { return tables.Redundancies[pair].Flag.View() == after; }));
+  // Only texts after matching are looked up by their id (ChainCopies).
+  const int target = FindIndexed(tables.RedundantTargets, afterHash, [&](int pair) {
+    return tables.Redundancies[pair].RedundantFlag.View() == after;
+  });
+  memo.Entries[finalSlot].redundantId = static_cast<std::uint8_t>(target + 1);
 }
 
 // Matching's verdict on the flag at slot i applied: its letters up-cased
 // as matching does, the conversions counted. False when no pattern
 // accepts it.
-bool TestOne(TFlagList& list, std::size_t i, TFlagMemo& memo, const TPatterns& p,
+inline bool TestOne(TFlagList& list, std::size_t i, TFlagMemo& memo, const TPatterns& p,
              const TCheckTables& tables, bool ordinary, TErrorCounters& counts) {
   // Most texts are met again: their verdict is read where it is found.
-  const std::string_view flag = list.At(i);
-  const std::size_t place = MemoPlace(memo, flag, list.slots[i].hash);
-  const TFlagMemo::TEntry& verdict =
-      InMemo(memo, place) && memo.Entries[place].classified
-          ? memo.Entries[place]
-          : Verdict(memo, flag, list.slots[i].hash, p, tables, ordinary);
+  const std::size_t key = list.slots[i].key;
+  if (!memo.Entries[key].classified) Classify(memo, key, p, tables, ordinary);
+  const TFlagMemo::TEntry& verdict = memo.Entries[key];
   if (verdict.conversions > 0) {
     std::string_view after = MemoText(memo, memo.Entries[verdict.finalSlot]);
     std::memcpy(list.text + list.slots[i].pos, after.data(), after.size());
@@ -360,18 +476,69 @@ void ApplyConversions(Str255& field, const TCheckTables& tables) {
   }
 }
 
-// Cuts text at its first ",U" into the ordinary part (left in text) and the
-// user part, without its marker and the comma behind it. A repeated marker
-// leaves only its comma, so its flags join the others.
-void SplitUserPart(Str255& text, Str255& user) {
-  std::size_t marker = FindMarker(text);
-  if (marker == Str255::npos) return;
-  user = text.View().substr(marker);
-  text.Truncate(marker);
-  bool commaBehind = user.Length() > 2 && user[2] == ',';
-  user.Erase(0, commaBehind ? 3 : 2);
-  for (std::size_t at = FindMarker(user); at != Str255::npos; at = FindMarker(user, at))
-    user.Erase(at + 1, 1);
+// ---- Taking the field apart ----
+
+// The field as ordinary and user flags, each with its memo entry. What
+// goes where follows the text: the first flag that begins with U after a
+// comma is the marker, and what stands behind it are user flags: "U" alone
+// hands on the flags after it, a longer one also its own rest. Of the user
+// flags after the first, leading U's are dropped (each was a marker
+// again), and an empty last one is no flag.
+struct TFieldFlags {
+  std::size_t ordinaryEnd = 0;  // where the ordinary part of the text ends (the marker)
+  bool mayConvert = false;      // a CONVERT text may occur (lookForConversions only)
+};
+
+// padded is a copy of text.
+TFieldFlags TakeApart(const TPadded& padded, Str255& text, TFlagList& flags, TFlagList& userFlags,
+                      const TCheckTables& tables, bool lookForConversions) {
+  const std::size_t n = padded.size;
+  const char* copy = padded.bytes;
+  flags.text = userFlags.text = &text[0];
+  flags.count = userFlags.count = 0;
+  TFieldFlags field;
+  field.ordinaryEnd = n;
+  TFlagMemo& memo = tables.FlagMemo;
+  TFlagMemo& userMemo = tables.UserFlagMemo;
+  bool inUser = false;
+  // The leading comma goes, whatever character stands there. An empty
+  // ordinary flag is always valid, matches no redundancy or duplicate and is
+  // dropped by the rebuild, so it is not stored at all.
+  for (std::size_t pos = 1; pos < n;) {
+    const TPiece piece = NextPiece(copy + pos);
+    const std::size_t end = pos + piece.length;
+    const std::string_view written(copy + pos, piece.length);
+    if (!inUser && copy[pos] == 'U' && copy[pos - 1] == ',') {
+      inUser = true;
+      field.ordinaryEnd = pos - 1;
+      if (lookForConversions) field.mayConvert |= MayConvert(written, tables);
+      if (piece.length > 1) {
+        const std::string_view rest = written.substr(1);
+        userFlags.Add(pos + 1, rest.size(), MemoEntry(userMemo, rest, MemoKey(rest), tables));
+      }
+    } else if (!inUser) {
+      if (piece.length > 0 && flags.count < kMaxEntryFlags) {
+        const std::size_t key = MemoEntry(memo, written, piece.key, tables);
+        flags.Add(pos, piece.length, key);
+        field.mayConvert |= lookForConversions && memo.Entries[key].mayConvert;
+      }
+    } else if (userFlags.count < kMaxEntryFlags) {
+      std::size_t from = pos;
+      if (userFlags.count > 0)
+        while (from < end && copy[from] == 'U') ++from;
+      const std::string_view kept(copy + from, end - from);
+      const std::size_t key = MemoEntry(userMemo, kept, from == pos ? piece.key : MemoKey(kept), tables);
+      userFlags.Add(from, kept.size(), key);
+      if (lookForConversions)
+        field.mayConvert |= from == pos ? userMemo.Entries[key].mayConvert : MayConvert(written, tables);
+    }
+    pos = end + 1;
+  }
+  // The empty piece behind a comma that ends the text was never taken; an
+  // empty last flag that stands before the end is dropped here.
+  if (userFlags.count > 0 && copy[n - 1] != ',' && userFlags.slots[userFlags.count - 1].len == 0)
+    --userFlags.count;
+  return field;
 }
 
 void TestFlags(TFlagList& flags, std::string_view node, TSegmentState& state,
@@ -395,32 +562,24 @@ void TestFlags(TFlagList& flags, std::string_view node, TSegmentState& state,
   }
 }
 
-// User flags are tested as they are taken off, in field order, and only
-// valid ones are kept: every invalid one (empty ones too) is reported
-// however many there are.
-void TakeUserFlags(Str255& user, TFlagList& flags, std::string_view node,
-                   TSegmentState& state, const TCheckTables& tables) {
+// Every invalid user flag (empty ones too) is reported however many there
+// are, and only valid ones are kept.
+void TestUserFlags(TFlagList& flags, std::string_view node, TSegmentState& state,
+                   const TCheckTables& tables) {
   const TPatterns patterns = {tables.ValidUserFlags, tables.ValidUserFlagCount,
                               tables.UserFlagIndex};
-  flags.text = &user[0];
-  std::size_t pos = 0;
-  const std::size_t end = user.Length();
-  while (pos < end && flags.count < kMaxEntryFlags) {
-    std::uint32_t hash;
-    std::size_t stop = NextComma(user, pos, hash);
-    flags.Add(pos, stop - pos, hash);
-    pos = stop == end ? end : stop + 1;
-    std::size_t i = flags.count - 1;
+  for (std::size_t i = 0; i < flags.count; ++i) {
     if (TestOne(flags, i, tables.UserFlagMemo, patterns, tables, false, state.Counts)) continue;
     ++state.Counts.UserFlagErrors;
     WriteFinding(state, "# ", {"ERROR  : invalid user flag ", flags.At(i), " for ", node});
-    --flags.count;
+    flags.slots[i].len = 0;
   }
 }
 
 // Chains the slots of the flags still there by their text, in field order:
 // the memo entry of a text names its first and last slot in this field,
-// each slot the next one. Removals later only empty slots.
+// each slot the next one; a text that REDUNDANT pairs name is also found
+// by its id. Removals later only empty slots.
 void ChainCopies(TFlagList& flags, TFlagMemo& memo) {
   for (std::size_t j = 0; j < flags.count; ++j) {
     TFlagSlot& slot = flags.slots[j];
@@ -430,6 +589,11 @@ void ChainCopies(TFlagList& flags, TFlagMemo& memo) {
     if (memo.SeenIn[slot.text] != memo.Field) {
       memo.SeenIn[slot.text] = memo.Field;
       memo.FirstAt[slot.text] = at;
+      const std::uint8_t id = memo.Entries[slot.text].redundantId;
+      if (id != 0) {
+        memo.IdSeenIn[id] = memo.Field;
+        memo.IdSlot[id] = slot.text;
+      }
     } else {
       flags.slots[memo.LastAt[slot.text]].nextCopy = at;
     }
@@ -449,10 +613,9 @@ void RemoveRedundant(TFlagList& flags, TFlagMemo& memo, std::string_view node,
     // Slot i is read anew for every pair: a pair naming a flag redundant
     // beside itself empties it.
     for (int r = slot.firstPair; r >= 0 && slot.len != 0; r = tables.NextSameFlag[r] - 1) {
-      std::size_t t = MemoPlace(memo, tables.Redundancies[r].RedundantFlag.View(),
-                                tables.RedundantHash[r]);
-      if (!InMemo(memo, t) || memo.SeenIn[t] != memo.Field) continue;
-      for (std::uint8_t k = memo.FirstAt[t]; k != kNoFlag; k = flags.slots[k].nextCopy) {
+      const std::uint8_t id = tables.TargetId[r];
+      if (memo.IdSeenIn[id] != memo.Field) continue;
+      for (std::uint8_t k = memo.FirstAt[memo.IdSlot[id]]; k != kNoFlag; k = flags.slots[k].nextCopy) {
         if (flags.slots[k].len == 0) continue;
         WriteFinding(state, "# ", {"WARNING: redundant flag ", flags.At(k), " due to ",
                                    flags.At(i), " for ", node});
@@ -483,24 +646,25 @@ void RemoveDuplicates(TFlagList& flags, const TFlagMemo& memo, std::string_view 
   }
 }
 
-// Whether the flags of list, all still there, are all the text from first
-// on, one comma between each two: a rebuild would then only copy it.
-bool CoversText(const TFlagList& list, std::size_t first, std::size_t length) {
-  std::size_t at = first;
+// Whether the ordinary flags, all still there, are all the text from 1 to
+// end, one comma between each two: the rebuild then only copies it.
+bool CoversText(const TFlagList& list, std::size_t end) {
+  std::size_t at = 1;
   for (std::size_t i = 0; i < list.count; ++i) {
     const TFlagSlot& slot = list.slots[i];
     if (slot.pos != at || slot.len != slot.size) return false;
     at += slot.len + 1;
   }
-  return list.count > 0 && at == length + 1;
+  return list.count > 0 && at == end + 1;
 }
 
-Str255 Rebuild(const TFlagList& flags, std::size_t textLength, const TFlagList& userFlags,
-               std::size_t userLength) {
+// The flags still there, each behind a comma, the user flags behind ",U"
+// when any is left.
+Str255 Rebuild(const TFlagList& flags, std::size_t ordinaryEnd, const TFlagList& userFlags) {
   // Made from a text, not cleared whole: the clearing cost more than the rest.
   Str255 result{std::string_view()};
-  if (CoversText(flags, 1, textLength) && flags.text[0] == ',') {
-    result = std::string_view(flags.text, textLength);
+  if (CoversText(flags, ordinaryEnd) && flags.text[0] == ',') {
+    result = std::string_view(flags.text, ordinaryEnd);
   } else {
     for (std::size_t i = 0; i < flags.count; ++i) {
       if (flags.slots[i].len == 0) continue;
@@ -508,14 +672,11 @@ Str255 Rebuild(const TFlagList& flags, std::size_t textLength, const TFlagList& 
       result += flags.At(i);
     }
   }
-  if (userFlags.count == 0) return result;
-  if (CoversText(userFlags, 0, userLength)) {
-    result += ",U,";
-    result += std::string_view(userFlags.text, userLength);
-    return result;
-  }
-  result += ",U";
+  bool marked = false;
   for (std::size_t i = 0; i < userFlags.count; ++i) {
+    if (userFlags.slots[i].len == 0) continue;
+    if (!marked) result += ",U";
+    marked = true;
     result += ',';
     result += userFlags.At(i);
   }
@@ -537,32 +698,89 @@ void UpCaseCompared(char* flag, std::string_view pattern, std::size_t compared) 
     if (!IsWildcard(pattern[i])) flag[i] = UpChar(flag[i]);
 }
 
-Str255 CheckFlags(std::string_view field, std::string_view nodeText, TSegmentState& state,
-                  const TCheckTables& tables) {
-  Str255 text(field);
-  ApplyConversions(text, tables);
-  Str255 user{std::string_view()};  // not cleared whole, as in Rebuild
-  SplitUserPart(text, user);
 
-  TFlagList flags;
-  flags.text = &text[0];
-  // The leading comma goes, whatever character stands there. An empty
-  // ordinary flag is always valid, matches no redundancy or duplicate and is
-  // dropped by the rebuild, so it is not stored at all: that keeps a long
-  // run of commas from pushing real flags off the list.
-  for (std::size_t pos = 1; pos < text.Length() && flags.count < kMaxEntryFlags;) {
-    std::uint32_t hash;
-    std::size_t stop = NextComma(text, pos, hash);
-    if (stop > pos) flags.Add(pos, stop - pos, hash);
-    pos = stop + 1;
+namespace {
+
+// The entry of field in fields, or where it would go.
+std::size_t CleanPlace(const TCleanFields& fields, std::string_view field, TMemoKey key) {
+  for (std::size_t i = key.hash & (TCleanFields::kSlots - 1);; i = (i + 1) & (TCleanFields::kSlots - 1)) {
+    const TCleanFields::TEntry& entry = fields.Entries[i];
+    if (entry.generation != fields.Generation) return i;
+    if (entry.hash == key.hash && entry.head == key.head && entry.length == field.size() &&
+        (field.size() <= 8 ||
+         std::memcmp(fields.Arena + entry.textAt + 8, field.data() + 8, field.size() - 8) == 0))
+      return i;
   }
+}
+
+void AddCleanField(TCleanFields& fields, std::string_view field, TMemoKey key, std::size_t place) {
+  if (fields.Generation == 0 || fields.Kept == TCleanFields::kMaxKept ||
+      fields.ArenaUsed + field.size() > TCleanFields::kArenaSize) {
+    ClearCleanFields(fields);
+    place = CleanPlace(fields, field, key);
+  }
+  TCleanFields::TEntry& entry = fields.Entries[place];
+  entry.generation = fields.Generation;
+  entry.hash = key.hash;
+  entry.head = key.head;
+  entry.textAt = fields.ArenaUsed;
+  entry.length = static_cast<std::uint8_t>(field.size());
+  if (!field.empty()) std::memcpy(fields.Arena + fields.ArenaUsed, field.data(), field.size());
+  fields.ArenaUsed += static_cast<std::uint32_t>(field.size());
+  ++fields.Kept;
+}
+
+// Whether the flags check counted nothing between before and after.
+bool SameFlagCounts(const TErrorCounters& before, const TErrorCounters& after) {
+  return before.FlagErrors == after.FlagErrors && before.UserFlagErrors == after.UserFlagErrors &&
+         before.RedundantFlags == after.RedundantFlags &&
+         before.DuplicateFlags == after.DuplicateFlags &&
+         before.CaseConversions == after.CaseConversions;
+}
+
+// field is the text of padded.
+Str255 CheckEachFlag(const TPadded& field, std::string_view nodeText, TSegmentState& state,
+                     const TCheckTables& tables) {
+  Str255 text(field.View());
   MakeRoom(tables.FlagMemo);
   MakeRoom(tables.UserFlagMemo);
+  const bool byFlag = tables.ConvertAtFlagStarts;
+  TFlagList flags, userFlags;
+  TFieldFlags parts;
+  if (tables.ConversionCount > 0 && !byFlag) {
+    ApplyConversions(text, tables);
+    parts = TakeApart(TPadded(text), text, flags, userFlags, tables, false);
+  } else {
+    parts = TakeApart(field, text, flags, userFlags, tables, byFlag);
+    if (parts.mayConvert) {
+      ApplyConversions(text, tables);
+      parts = TakeApart(TPadded(text), text, flags, userFlags, tables, false);
+    }
+  }
   TestFlags(flags, nodeText, state, tables);
-  TFlagList userFlags;
-  TakeUserFlags(user, userFlags, nodeText, state, tables);
+  TestUserFlags(userFlags, nodeText, state, tables);
   ChainCopies(flags, tables.FlagMemo);
   RemoveRedundant(flags, tables.FlagMemo, nodeText, state, tables);
   RemoveDuplicates(flags, tables.FlagMemo, nodeText, state);
-  return Rebuild(flags, text.Length(), userFlags, user.Length());
+  return Rebuild(flags, parts.ordinaryEnd, userFlags);
+}
+
+}  // namespace
+
+Str255 CheckFlags(std::string_view field, std::string_view nodeText, TSegmentState& state,
+                  const TCheckTables& tables) {
+  // A field handed back as it came, without a finding, depends on nothing
+  // but its text and the tables: met again, it passes again.
+  field = field.substr(0, Str255::kCapacity);  // what a line holds
+  TCleanFields& clean = tables.CleanFields;
+  const TPadded padded(field);
+  const TMemoKey key = padded.Key();
+  const std::size_t place = CleanPlace(clean, field, key);
+  if (clean.Generation != 0 && clean.Entries[place].generation == clean.Generation)
+    return Str255(field);
+  const TErrorCounters before = state.Counts;
+  Str255 result = CheckEachFlag(padded, nodeText, state, tables);
+  if (result.View() == field && SameFlagCounts(before, state.Counts))
+    AddCleanField(clean, field, key, place);
+  return result;
 }

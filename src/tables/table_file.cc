@@ -182,11 +182,29 @@ void PrepareCheckTables(TCheckTables& t) {
     }
     lastInBucket[h] = i;
   }
+  t.ConvertAtFlagStarts = t.ConversionCount > 0;
+  std::memset(t.ConvertSeconds, 0, sizeof t.ConvertSeconds);
+  for (int i = 0; i < t.ConversionCount; ++i) {
+    std::string_view from = t.Conversions[i].FromText.View();
+    if (from.size() < 2 || from[0] != ',' || from.find(',', 1) != std::string_view::npos) {
+      t.ConvertAtFlagStarts = false;
+      break;
+    }
+    unsigned char c = static_cast<unsigned char>(from[1]);
+    t.ConvertSeconds[c >> 6] |= std::uint64_t{1} << (c & 63);
+  }
   t.RedundancyFlags = TTextIndex();
+  t.RedundantTargets = TTextIndex();
   int last[kMaxTableEntries];
   for (int r = 0; r < t.RedundancyCount; ++r) {
     t.NextSameFlag[r] = 0;
-    t.RedundantHash[r] = HashText(t.Redundancies[r].RedundantFlag.View(), false);
+    std::string_view target = t.Redundancies[r].RedundantFlag.View();
+    std::uint32_t targetHash = HashText(target, false);
+    int firstTarget = FindIndexed(t.RedundantTargets, targetHash, [&](int slot) {
+      return t.Redundancies[slot].RedundantFlag.View() == target;
+    });
+    if (firstTarget < 0) IndexText(t.RedundantTargets, targetHash, r);
+    t.TargetId[r] = static_cast<std::uint8_t>((firstTarget < 0 ? r : firstTarget) + 1);
     std::string_view flag = t.Redundancies[r].Flag.View();
     std::uint32_t hash = HashText(flag, false);
     int first = FindIndexed(t.RedundancyFlags, hash, [&](int slot) {
@@ -202,6 +220,15 @@ void PrepareCheckTables(TCheckTables& t) {
   }
   ClearFlagMemo(t.FlagMemo);
   ClearFlagMemo(t.UserFlagMemo);
+  ClearCleanFields(t.CleanFields);
+}
+
+void ClearCleanFields(TCleanFields& fields) {
+  fields.Kept = 0;
+  fields.ArenaUsed = 0;
+  if (++fields.Generation != 0) return;
+  for (TCleanFields::TEntry& entry : fields.Entries) entry.generation = 0;
+  fields.Generation = 1;
 }
 
 void ClearFlagMemo(TFlagMemo& memo) {

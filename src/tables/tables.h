@@ -67,20 +67,28 @@ struct TFlagMemo {
   static constexpr std::size_t kMaxKept = kSlots / 2;  // keeps probe runs short
   static constexpr std::size_t kArenaSize = 1 << 16;   // the texts, one after another
   // A field adds at most this many texts, and this many characters of them
-  // (each flag and what matching made of it), so a field never meets a
-  // full memo once it has begun.
-  static constexpr std::size_t kFieldTexts = 2 * 128;
-  static constexpr std::size_t kFieldChars = 2 * 256;
+  // (each piece as written, the pieces again once CONVERT has changed the
+  // field, and what matching made of them), so a field never meets a full
+  // memo once it has begun.
+  static constexpr std::size_t kFieldTexts = 4 * 128;
+  static constexpr std::size_t kFieldChars = 4 * 256;
 
   struct TEntry {
     std::uint32_t generation = 0;  // the entry holds something when it is the memo's
-    std::uint32_t hash = 0;        // HashText of the text, as written
+    std::uint32_t hash = 0;        // MemoHash of the text
+    std::uint64_t head = 0;        // its first eight characters, zero-padded, for the compare
     std::uint32_t textAt = 0;      // in Arena
     std::uint16_t finalSlot = 0;   // the entry of the text after matching
     std::uint8_t length = 0;
     std::uint8_t conversions = 0;  // letters matching up-cased
     bool classified = false;       // false: only names a text, no verdict yet
     bool accepted = false;
+    // Whether a CONVERT text could begin at the comma in front of the text
+    // (set when it is added), and which REDUNDANT pairs name it as the
+    // redundant flag (the first such pair + 1; 0: none; set when matching
+    // gives the text).
+    bool mayConvert = false;
+    std::uint8_t redundantId = 0;
     std::int16_t firstPair = 0;    // first REDUNDANT pair whose Flag is the text after matching, or -1
   };
   TEntry Entries[kSlots];
@@ -97,6 +105,31 @@ struct TFlagMemo {
   std::uint32_t DoneIn[kSlots] = {};
   std::uint8_t FirstAt[kSlots] = {};
   std::uint8_t LastAt[kSlots] = {};
+  // Per field, by redundantId: whether a flag of that text is in it, and the
+  // entry of the text.
+  std::uint32_t IdSeenIn[kMaxTableEntries + 1] = {};
+  std::uint16_t IdSlot[kMaxTableEntries + 1] = {};
+};
+
+// Flags fields that the flags check handed back as they came, without a
+// finding or a count: met again, such a field is known to pass, and most
+// entries repeat a field met before. Sized and emptied as TFlagMemo.
+struct TCleanFields {
+  static constexpr std::size_t kSlots = 8192;          // a power of two
+  static constexpr std::size_t kMaxKept = kSlots / 2;
+  static constexpr std::size_t kArenaSize = 1 << 18;
+  struct TEntry {
+    std::uint32_t generation = 0;
+    std::uint32_t hash = 0;
+    std::uint64_t head = 0;
+    std::uint32_t textAt = 0;
+    std::uint8_t length = 0;
+  };
+  TEntry Entries[kSlots];
+  char Arena[kArenaSize];
+  std::uint32_t Generation = 0;  // 0: never emptied; no entry counts
+  std::uint32_t Kept = 0;
+  std::uint32_t ArenaUsed = 0;
 };
 
 // Tables are filled from index 0 on and read up to their count, except
@@ -139,15 +172,28 @@ struct TCheckTables {
   std::uint8_t ConvertNext[kMaxTableEntries] = {};       // text + 1; 0 = none
   std::uint8_t ShortConverts[kMaxTableEntries] = {};
   std::uint8_t ShortConvertCount = 0;
+  // Where every CONVERT text is a comma and the start of one flag (the
+  // usual case), a text can only occur in a field at the comma in front of
+  // a flag that begins with the rest of it: that is a property of the
+  // flag's text, found once per text (TFlagMemo), and a field whose flags
+  // have none of it needs no search. ConvertSeconds holds the characters
+  // that follow those commas.
+  bool ConvertAtFlagStarts = false;
+  std::uint64_t ConvertSeconds[4] = {};
   // The REDUNDANT pairs by their Flag: the first pair of each text, and from
   // each pair the next one with the same Flag, in table order.
   TTextIndex RedundancyFlags;
   std::uint8_t NextSameFlag[kMaxTableEntries] = {};  // pair + 1; 0 = none
-  std::uint32_t RedundantHash[kMaxTableEntries] = {};  // HashText of RedundantFlag
+  // The REDUNDANT pairs by their RedundantFlag: the first pair of each text
+  // (RedundantTargets), and for each pair that first pair + 1 (TargetId),
+  // the same for every pair naming the text.
+  TTextIndex RedundantTargets;
+  std::uint8_t TargetId[kMaxTableEntries] = {};
   // Filled while fields are checked: the tables reach the check as const,
   // and what the memos hold follows from the tables alone. Emptied by
   // PrepareCheckTables.
   mutable TFlagMemo FlagMemo, UserFlagMemo;
+  mutable TCleanFields CleanFields;
 };
 
 // Hash of a text, letters a-z taken as upper case when upper is set. The
@@ -183,6 +229,8 @@ inline std::uint32_t ConvertStart(const char* text) {
 
 // Forgets every verdict of memo.
 void ClearFlagMemo(TFlagMemo& memo);
+// Forgets every field of fields.
+void ClearCleanFields(TCleanFields& fields);
 
 // Builds the lookup parts of tables from its filled tables. Every filling of
 // the tables ends with it.
