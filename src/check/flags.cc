@@ -209,6 +209,22 @@ bool MatchesGroup(std::string_view flag, const TPatterns& p, int group) {
   return false;
 }
 
+// Whether a wildcard pattern accepts flag, which has no small letters: all
+// patterns at once, so the cost is the flag's length, not the table's.
+bool MatchesBits(std::string_view flag, const TPatternBits& bits) {
+  constexpr int kWords = TPatternBits::kWords;
+  std::uint64_t left[kWords];
+  std::uint64_t any = 0;
+  for (int w = 0; w < kWords; ++w) any |= left[w] = bits.LengthFits[flag.size()][w];
+  const std::size_t compared = flag.size() < bits.Compared ? flag.size() : bits.Compared;
+  for (std::size_t i = 0; i < compared && any != 0; ++i) {
+    const std::uint64_t* accepts = bits.Accepts[i][bits.ClassOf[static_cast<unsigned char>(flag[i])]];
+    any = 0;
+    for (int w = 0; w < kWords; ++w) any |= left[w] &= accepts[w];
+  }
+  return any != 0;
+}
+
 // Whether a pattern of the table accepts flag (whose HashText is hash),
 // and how many letters matching up-cased on the way (see TPatternIndex);
 // upCased receives the flag as matching leaves it.
@@ -224,7 +240,9 @@ TPatternsFound MatchesAny(std::string_view flag, std::uint32_t hash, const TPatt
     bool plain = FindIndexed(p.index.Plain, hash, [&](int slot) {
                    return EqualIgnoringCase(p.all[slot].View(), flag);
                  }) >= 0;
-    return {plain || (!flag.empty() && MatchesGroup(flag, p, static_cast<unsigned char>(flag[0]))) ||
+    if (plain) return {true, 0};
+    if (p.index.Bits.Usable) return {MatchesBits(flag, p.index.Bits), 0};
+    return {(!flag.empty() && MatchesGroup(flag, p, static_cast<unsigned char>(flag[0]))) ||
                 MatchesGroup(flag, p, TPatternIndex::kAnyFirst),
             0};
   }

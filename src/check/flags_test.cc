@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,37 @@ TEST_F(CheckFlagsTest, RememberedVerdictsAreTheMatchedOnes) {
     ASSERT_EQ(2u, console_.size());
     EXPECT_EQ("# WARNING: redundant flag TAB due to XA for 2:200/1", console_[0]);
   }
+}
+
+// Flags without small letters are matched against every wildcard pattern
+// at once; a table with too many distinct characters for that is matched
+// pattern by pattern. Both must give what MatchFlag gives for some pattern.
+TEST_F(CheckFlagsTest, WildcardsAtOnceAgreeWithEachPattern) {
+  const std::vector<std::string> patterns = {"T$$",  "#@@", "?B*", "V32*", "A*C", "*",  "IBN:*",
+                                             "$@?",  "Z9$", "@",   "::*",  "1?",  "B$@*"};
+  const std::vector<std::string> flags = {"TAB", "T1B", "#02", "#0A", "XB",  "XBQQ", "V32",
+                                          "V32B", "AB",  "ABC", "IBN:", "IBN:X", "Q1.", "Z9Z",
+                                          "7",    "::",  ":::", "1",   "12",  "B1",  "BA1.",  "."};
+  std::vector<std::string> crowded = patterns;
+  for (char c = '!'; c <= '~'; ++c)
+    if (std::string_view("$@?*,;U").find(c) == std::string_view::npos) crowded.push_back(std::string(1, c) + "$");
+  auto expectMatchFlag = [&](const std::vector<std::string>& table) {
+    LoadTables({.flags = table});
+    for (const std::string& flag : flags) {
+      bool want = false;
+      for (const std::string& pattern : table) want = want || MatchFlag(flag, pattern).Match;
+      SCOPED_TRACE(flag + " against " + table.front() + "... (" + std::to_string(table.size()) + ")");
+      Begin();
+      Str255 got = CheckFlags("," + flag, kNode, state_, tables());
+      Collect();
+      EXPECT_EQ(want ? "," + flag : "", got.View());
+    }
+  };
+  // Slices of the table, so that each pattern decides some flags alone.
+  for (std::size_t first = 0; first < patterns.size(); first += 3)
+    expectMatchFlag({patterns.begin() + first, patterns.begin() + std::min(first + 3, patterns.size())});
+  expectMatchFlag(patterns);
+  expectMatchFlag(crowded);
 }
 
 TEST_F(CheckFlagsTest, ResultLosesItsEndBeyond255) {

@@ -106,8 +106,83 @@ void IndexText(TTextIndex& index, std::uint32_t hash, int slot) {
 // Plain patterns go into the hash (a repeated one only once: a later slot
 // would decide nothing the first does not); the others are sorted by first
 // character, table order kept within a group.
+// What a pattern compares: up to its first "*", or all of it.
+std::size_t ComparedPart(std::string_view pattern) {
+  std::size_t star = pattern.find('*');
+  return star == std::string_view::npos ? pattern.size() : star;
+}
+
+bool IsUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
+
+void SetPatternBit(std::uint64_t* words, int k) { words[k >> 6] |= std::uint64_t{1} << (k & 63); }
+
+// The bits of the wildcard patterns (TPatternBits): each character that a
+// pattern names gets a class of its own; the other letters, the other
+// digits and everything else share one each.
+void IndexPatternBits(const TFlag* patterns, int count, TPatternBits& bits) {
+  constexpr int kOther = 0, kOtherLetter = 1, kOtherDigit = 2;
+  int classes = 3;
+  for (int c = 0; c < 256; ++c) {
+    char ch = static_cast<char>(c);
+    bits.ClassOf[c] = IsUpperLetter(ch) ? kOtherLetter : IsDigitChar(ch) ? kOtherDigit : kOther;
+  }
+  std::size_t compared = 0;
+  bool named[256] = {};
+  for (int k = 0; k < count; ++k) {
+    std::string_view pattern = patterns[k].View();
+    if (IsPlainPattern(pattern)) continue;
+    std::size_t part = ComparedPart(pattern);
+    compared = part > compared ? part : compared;
+    for (std::size_t i = 0; i < part; ++i) {
+      char p = pattern[i];
+      if (p == '$' || p == '@' || p == '?') continue;
+      auto c = static_cast<unsigned char>(UpChar(p));
+      if (named[c]) continue;
+      named[c] = true;
+      if (classes == TPatternBits::kClasses) return;  // Usable stays false
+      bits.ClassOf[c] = static_cast<std::uint8_t>(classes++);
+    }
+  }
+  if (compared > TPatternBits::kPositions) return;
+  bits.Compared = static_cast<std::uint8_t>(compared);
+  // A class's letter- or digit-ness, for "$" and "@".
+  bool letter[TPatternBits::kClasses] = {}, digit[TPatternBits::kClasses] = {};
+  for (int c = 0; c < 256; ++c) {
+    letter[bits.ClassOf[c]] |= IsUpperLetter(static_cast<char>(c));
+    digit[bits.ClassOf[c]] |= IsDigitChar(static_cast<char>(c));
+  }
+  for (int k = 0; k < count; ++k) {
+    std::string_view pattern = patterns[k].View();
+    if (IsPlainPattern(pattern)) continue;
+    const bool star = pattern.find('*') != std::string_view::npos;
+    for (std::size_t n = pattern.size(); n < 256; ++n) {
+      if (n == pattern.size() || star) SetPatternBit(bits.LengthFits[n], k);
+    }
+    const std::size_t part = ComparedPart(pattern);
+    for (std::size_t i = 0; i < TPatternBits::kPositions; ++i) {
+      for (int cls = 0; cls < classes; ++cls) {
+        bool accepts = true;
+        if (i < part) {
+          char p = pattern[i];
+          if (p == '$') {
+            accepts = letter[cls];
+          } else if (p == '@') {
+            accepts = digit[cls];
+          } else if (p != '?') {
+            accepts = bits.ClassOf[static_cast<unsigned char>(UpChar(p))] == cls;
+          }
+        }
+        if (accepts) SetPatternBit(bits.Accepts[i][cls], k);
+      }
+    }
+  }
+  bits.Usable = true;
+}
+
 void IndexPatterns(const TFlag* patterns, int count, TPatternIndex& index) {
-  index = TPatternIndex();
+  // In place: the record is too large for a fresh copy on the stack.
+  std::memset(static_cast<void*>(&index), 0, sizeof index);
   auto group = [&](std::string_view pattern) {
     bool wildFirst = pattern.empty() || !IsPlainPattern(pattern.substr(0, 1));
     return wildFirst ? TPatternIndex::kAnyFirst : static_cast<unsigned char>(UpChar(pattern[0]));
@@ -143,6 +218,7 @@ void IndexPatterns(const TFlag* patterns, int count, TPatternIndex& index) {
     std::string_view pattern = patterns[i].View();
     if (!IsPlainPattern(pattern)) index.WildOrder[next[group(pattern)]++] = static_cast<std::uint8_t>(i);
   }
+  IndexPatternBits(patterns, count, index.Bits);
 }
 
 }  // namespace

@@ -30,6 +30,23 @@ struct TTextIndex {
   std::uint16_t Slots[kSlots] = {};           // table slot + 1; 0 = free
 };
 
+// Every wildcard pattern of a table tried at once on a flag without small
+// letters, one bit per pattern: the patterns that allow the flag's length,
+// and at each position those that allow its character there (every one
+// does beyond its "*" or its end). Characters that no pattern tells apart
+// share a class. Tables beyond its size (a pattern compared over more than
+// kPositions characters, more than kClasses classes) leave it unused.
+struct TPatternBits {
+  static constexpr int kPositions = 32;
+  static constexpr int kClasses = 64;
+  static constexpr int kWords = (kMaxTableEntries + 63) / 64;
+  bool Usable = false;
+  std::uint8_t Compared = 0;  // the longest stretch any pattern compares
+  std::uint8_t ClassOf[256] = {};
+  std::uint64_t LengthFits[256][kWords] = {};
+  std::uint64_t Accepts[kPositions][kClasses][kWords] = {};
+};
+
 // How the patterns of one table (FLAGS or USER) are looked up. A flag
 // without small letters cannot change while it is matched, so only whether
 // some pattern accepts it matters: plain patterns (without "$", "@", "?" and
@@ -53,6 +70,7 @@ struct TPatternIndex {
   std::uint8_t ByLength[kMaxTableEntries] = {};
   std::uint8_t Starred[kMaxTableEntries] = {};
   std::uint8_t StarredCount = 0;
+  TPatternBits Bits;  // the wildcard patterns, for flags without small letters
 };
 
 // What the flags check has found out about the flag texts of one table
