@@ -54,7 +54,8 @@ struct TFlagList {
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
 constexpr std::uint64_t kHighs = 0x8080808080808080u;
 
-// The eight characters from p on, the first in the lowest byte.
+// The eight characters from p on, the first in the lowest byte, whatever
+// the machine's byte order.
 inline std::uint64_t LoadWord(const char* p) {
   std::uint64_t w;
   std::memcpy(&w, p, 8);
@@ -62,19 +63,24 @@ inline std::uint64_t LoadWord(const char* p) {
   return w;
 }
 
-// The first n (< 8) characters from p on, the first in the lowest byte,
-// without reading beyond them.
+// The first n (< 8) characters from p on, the same way, without reading
+// beyond them.
 inline std::uint64_t LoadPart(const char* p, std::size_t n) {
   std::uint64_t w = 0;
   for (std::size_t i = 0; i < n; ++i) w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
   return w;
 }
 
-// The high bit of each byte of w that is a comma, and possibly of bytes
-// above the first one (the borrow runs upwards): the lowest is exact.
-inline std::uint64_t CommaBits(std::uint64_t w) {
-  std::uint64_t x = w ^ (kOnes * ',');
+// The high bit of each byte of w that is c, and possibly of bytes above
+// the first one (the borrow runs upwards): the lowest is exact.
+inline std::uint64_t FirstBits(std::uint64_t w, char c) {
+  std::uint64_t x = w ^ (kOnes * static_cast<unsigned char>(c));
   return (x - kOnes) & ~x & kHighs;
+}
+
+// The byte index of the lowest high bit of bits (not 0).
+inline std::size_t LowestByte(std::uint64_t bits) {
+  return static_cast<std::size_t>(std::countr_zero(bits)) >> 3;
 }
 
 inline std::uint64_t LowBytes(std::size_t n) { return (std::uint64_t{1} << (8 * n)) - 1; }  // n < 8
@@ -115,18 +121,18 @@ struct TPiece {
 
 inline TPiece NextPiece(const char* from) {
   std::uint64_t w = LoadWord(from);
-  std::uint64_t commas = CommaBits(w);
+  std::uint64_t commas = FirstBits(w, ',');
   if (commas != 0) {
-    std::size_t n = static_cast<std::size_t>(std::countr_zero(commas)) >> 3;
+    std::size_t n = LowestByte(commas);
     std::uint64_t head = w & LowBytes(n);
     return {n, {EndHash(MixWord(0, head), n), head}};
   }
   std::uint64_t h = MixWord(0, w);
   for (std::size_t at = 8;; at += 8) {
     std::uint64_t next = LoadWord(from + at);
-    commas = CommaBits(next);
+    commas = FirstBits(next, ',');
     if (commas != 0) {
-      std::size_t n = static_cast<std::size_t>(std::countr_zero(commas)) >> 3;
+      std::size_t n = LowestByte(commas);
       h = MixWord(h, next & LowBytes(n));
       return {at + n, {EndHash(h, at + n), w}};
     }
