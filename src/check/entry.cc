@@ -413,6 +413,7 @@ namespace {
 struct TLineFields {
   std::string_view field[7];
   std::string_view flags;
+  bool complete = false;  // all seven fields stand in the line
 };
 
 TLineFields SplitLine(std::string_view line) {
@@ -424,6 +425,7 @@ TLineFields SplitLine(std::string_view line) {
     const std::size_t i =
         comma ? static_cast<std::size_t>(static_cast<const char*>(comma) - line.data()) : line.size();
     f.field[n] = line.substr(start, i - start);
+    f.complete = n == 6;
     if (i == line.size()) break;
     if (n == 6) f.flags = line.substr(i);
     start = i + 1;
@@ -431,23 +433,15 @@ TLineFields SplitLine(std::string_view line) {
   return f;
 }
 
-// Whether parts, joined by commas and followed by tail, give line: a part
-// that is still the view of its place in line is known to without a look.
-bool SpellsLine(std::string_view line, std::initializer_list<std::string_view> parts,
-                std::string_view tail) {
-  std::size_t pos = 0;
-  bool first = true;
-  for (std::string_view part : parts) {
-    if (!first) {
-      if (pos == line.size() || line[pos] != ',') return false;
-      ++pos;
-    }
-    first = false;
-    if (part.size() > line.size() - pos) return false;
-    if (part.data() != line.data() + pos && line.substr(pos, part.size()) != part) return false;
-    pos += part.size();
-  }
-  return line.substr(pos) == tail;
+// Whether the checked entry spells its line as it stands. The fields are
+// views into the line, shortened at most, except the prefix, the phone,
+// the baud rate and the flags, which may have been written anew.
+bool SpellsLine(const TLineFields& raw, const TEntry& e, std::string_view baudOut,
+                std::string_view flags) {
+  return raw.complete && e.number.size() == raw.field[1].size() &&
+         e.name.size() == raw.field[2].size() && e.location.size() == raw.field[3].size() &&
+         e.sysOp.size() == raw.field[4].size() && e.prefix == raw.field[0] &&
+         e.phone == raw.field[5] && baudOut == raw.field[6] && flags == raw.flags;
 }
 
 // The checks of a line without spaces and tail commas (or with them taken
@@ -492,10 +486,7 @@ Str255 CheckLine(std::string_view line, bool hadSpaces, bool hadTailCommas, std:
   CutTo157(e, baudOut, flags, state, tables);
   FitInLine(e, baudOut, flags);
 
-  if (!hadSpaces && !hadTailCommas &&
-      SpellsLine(line, {e.prefix.View(), e.number, e.name, e.location, e.sysOp, e.phone,
-                        baudOut.View()},
-                 flags.View()))
+  if (!hadSpaces && !hadTailCommas && SpellsLine(raw, e, baudOut.View(), flags.View()))
     return Str255(text);
   Str255 result = e.prefix;
   for (std::string_view part : {e.number, e.name, e.location, e.sysOp, e.phone, baudOut.View()}) {

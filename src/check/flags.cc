@@ -565,11 +565,45 @@ TFieldFlags TakeApart(const TPadded& padded, Str255& text, TFlagList& flags, TFl
   return field;
 }
 
-void TestFlags(TFlagList& flags, std::string_view node, TSegmentState& state,
-               const TCheckTables& tables) {
+// What testing the ordinary flags left for the later steps: the flags
+// that head REDUNDANT pairs, in field order, and whether a text came twice.
+struct TTested {
+  std::uint8_t heads[kMaxEntryFlags];
+  std::size_t headCount = 0;
+  bool copies = false;
+};
+
+// Tests each ordinary flag, removing the invalid ones, and chains the slots
+// of those still there by their text, in field order: the memo entry of a
+// text names its first and last slot in this field, each slot the next
+// one; a text that REDUNDANT pairs name is also found by its id. Removals
+// later only empty slots.
+TTested TestFlags(TFlagList& flags, std::string_view node, TSegmentState& state,
+                  const TCheckTables& tables) {
   const TPatterns patterns = {tables.ValidFlags, tables.ValidFlagCount, tables.FlagIndex};
+  TFlagMemo& memo = tables.FlagMemo;
+  TTested tested;
   for (std::size_t i = 0; i < flags.count; ++i) {
-    if (TestOne(flags, i, tables.FlagMemo, patterns, tables, true, state.Counts)) continue;
+    TFlagSlot& slot = flags.slots[i];
+    slot.nextCopy = kNoFlag;
+    if (TestOne(flags, i, memo, patterns, tables, true, state.Counts)) {
+      const auto at = static_cast<std::uint8_t>(i);
+      if (memo.SeenIn[slot.text] != memo.Field) {
+        memo.SeenIn[slot.text] = memo.Field;
+        memo.FirstAt[slot.text] = at;
+        const std::uint8_t id = memo.Entries[slot.text].redundantId;
+        if (id != 0) {
+          memo.IdSeenIn[id] = memo.Field;
+          memo.IdSlot[id] = slot.text;
+        }
+      } else {
+        flags.slots[memo.LastAt[slot.text]].nextCopy = at;
+        tested.copies = true;
+      }
+      memo.LastAt[slot.text] = at;
+      if (slot.firstPair >= 0) tested.heads[tested.headCount++] = at;
+      continue;
+    }
     // The only pair whose forms differ beyond their lead: the console
     // quotes the flag, the report does not.
     Str255 console("# ERROR  : invalid flag \"");
@@ -582,8 +616,9 @@ void TestFlags(TFlagList& flags, std::string_view node, TSegmentState& state,
     }
     state.Findings->Finding(console, report);
     ++state.Counts.FlagErrors;
-    flags.slots[i].len = 0;
+    slot.len = 0;
   }
+  return tested;
 }
 
 // Every invalid user flag (empty ones too) is reported however many there
@@ -600,39 +635,15 @@ void TestUserFlags(TFlagList& flags, std::string_view node, TSegmentState& state
   }
 }
 
-// Chains the slots of the flags still there by their text, in field order:
-// the memo entry of a text names its first and last slot in this field,
-// each slot the next one; a text that REDUNDANT pairs name is also found
-// by its id. Removals later only empty slots.
-void ChainCopies(TFlagList& flags, TFlagMemo& memo) {
-  for (std::size_t j = 0; j < flags.count; ++j) {
-    TFlagSlot& slot = flags.slots[j];
-    slot.nextCopy = kNoFlag;
-    if (slot.len == 0) continue;
-    const auto at = static_cast<std::uint8_t>(j);
-    if (memo.SeenIn[slot.text] != memo.Field) {
-      memo.SeenIn[slot.text] = memo.Field;
-      memo.FirstAt[slot.text] = at;
-      const std::uint8_t id = memo.Entries[slot.text].redundantId;
-      if (id != 0) {
-        memo.IdSeenIn[id] = memo.Field;
-        memo.IdSlot[id] = slot.text;
-      }
-    } else {
-      flags.slots[memo.LastAt[slot.text]].nextCopy = at;
-    }
-    memo.LastAt[slot.text] = at;
-  }
-}
-
 // Only the first copy of a text that is still there when its turn comes
 // removes anything: what it removes, every copy of, is gone for the later
 // copies, and a pair that removes the flag beside itself takes all copies.
-void RemoveRedundant(TFlagList& flags, TFlagMemo& memo, std::string_view node,
-                     TSegmentState& state, const TCheckTables& tables) {
-  for (std::size_t i = 0; i < flags.count; ++i) {
+void RemoveRedundant(TFlagList& flags, const TTested& tested, TFlagMemo& memo,
+                     std::string_view node, TSegmentState& state, const TCheckTables& tables) {
+  for (std::size_t h = 0; h < tested.headCount; ++h) {
+    const std::size_t i = tested.heads[h];
     const TFlagSlot& slot = flags.slots[i];
-    if (slot.len == 0 || slot.firstPair < 0 || memo.DoneIn[slot.text] == memo.Field) continue;
+    if (slot.len == 0 || memo.DoneIn[slot.text] == memo.Field) continue;
     memo.DoneIn[slot.text] = memo.Field;
     // Slot i is read anew for every pair: a pair naming a flag redundant
     // beside itself empties it.
@@ -781,11 +792,10 @@ Str255 CheckEachFlag(const TPadded& field, std::string_view nodeText, TSegmentSt
       parts = TakeApart(TPadded(text), text, flags, userFlags, tables, false);
     }
   }
-  TestFlags(flags, nodeText, state, tables);
+  const TTested tested = TestFlags(flags, nodeText, state, tables);
   TestUserFlags(userFlags, nodeText, state, tables);
-  ChainCopies(flags, tables.FlagMemo);
-  RemoveRedundant(flags, tables.FlagMemo, nodeText, state, tables);
-  RemoveDuplicates(flags, tables.FlagMemo, nodeText, state);
+  RemoveRedundant(flags, tested, tables.FlagMemo, nodeText, state, tables);
+  if (tested.copies) RemoveDuplicates(flags, tables.FlagMemo, nodeText, state);
   return Rebuild(flags, parts.ordinaryEnd, userFlags);
 }
 
