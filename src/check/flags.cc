@@ -247,7 +247,7 @@ TPatternsFound MatchesAny(std::string_view flag, std::uint32_t hash, const TPatt
                    return EqualIgnoringCase(p.all[slot].View(), flag);
                  }) >= 0;
     if (plain) return {true, 0};
-    if (p.index.Bits.Usable) return {MatchesBits(flag, p.index.Bits), 0};
+    if (p.index.Bits.Usable) return {MatchesBits(flag, p.index.Bits), 0};  // plain ones too
     return {(!flag.empty() && MatchesGroup(flag, p, static_cast<unsigned char>(flag[0]))) ||
                 MatchesGroup(flag, p, TPatternIndex::kAnyFirst),
             0};
@@ -255,6 +255,36 @@ TPatternsFound MatchesAny(std::string_view flag, std::uint32_t hash, const TPatt
   TPatternsFound found;
   const std::string_view text(upCased, flag.size());
   const std::size_t length = flag.size();
+  const TPatternBits& bits = p.index.Bits;
+  if (bits.Usable) {
+    // Before the first small letter nothing can change: a pattern that
+    // fails there fails without a conversion and is left out. The others
+    // are compared in table order, as below.
+    constexpr int kWords = TPatternBits::kWords;
+    std::uint64_t left[kWords];
+    for (int w = 0; w < kWords; ++w) left[w] = bits.LengthFits[length][w];
+    std::size_t small = 0;
+    while (!(flag[small] >= 'a' && flag[small] <= 'z')) ++small;
+    for (std::size_t i = 0; i < small && i < bits.Compared; ++i) {
+      const std::uint64_t* accepts = bits.Accepts[i][bits.ClassOf[static_cast<unsigned char>(flag[i])]];
+      for (int w = 0; w < kWords; ++w) left[w] &= accepts[w];
+    }
+    for (int w = 0; w < kWords; ++w) {
+      for (std::uint64_t rest = left[w]; rest != 0; rest &= rest - 1) {
+        std::string_view pattern = p.all[w * 64 + std::countr_zero(rest)].View();
+        TFlagMatch m = ComparePattern(text, pattern);
+        if (m.Conversions > 0) {
+          UpCaseCompared(upCased, pattern, m.Compared);
+          found.conversions += m.Conversions;
+        }
+        if (m.Match) {
+          found.accepted = true;
+          return found;
+        }
+      }
+    }
+    return found;
+  }
   // Only the patterns of the flag's length and those with a "*" shorter than
   // it are compared at all (TPatternIndex), merged back into table order. One
   // whose first character differs from a first character that is no small

@@ -117,9 +117,9 @@ bool IsDigitChar(char c) { return c >= '0' && c <= '9'; }
 
 void SetPatternBit(std::uint64_t* words, int k) { words[k >> 6] |= std::uint64_t{1} << (k & 63); }
 
-// The bits of the wildcard patterns (TPatternBits): each character that a
-// pattern names gets a class of its own; the other letters, the other
-// digits and everything else share one each.
+// The bits of the patterns (TPatternBits): each character that a pattern
+// names gets a class of its own; the other letters, the other digits and
+// everything else share one each.
 void IndexPatternBits(const TFlag* patterns, int count, TPatternBits& bits) {
   constexpr int kOther = 0, kOtherLetter = 1, kOtherDigit = 2;
   int classes = 3;
@@ -131,7 +131,6 @@ void IndexPatternBits(const TFlag* patterns, int count, TPatternBits& bits) {
   bool named[256] = {};
   for (int k = 0; k < count; ++k) {
     std::string_view pattern = patterns[k].View();
-    if (IsPlainPattern(pattern)) continue;
     std::size_t part = ComparedPart(pattern);
     compared = part > compared ? part : compared;
     for (std::size_t i = 0; i < part; ++i) {
@@ -154,7 +153,6 @@ void IndexPatternBits(const TFlag* patterns, int count, TPatternBits& bits) {
   }
   for (int k = 0; k < count; ++k) {
     std::string_view pattern = patterns[k].View();
-    if (IsPlainPattern(pattern)) continue;
     const bool star = pattern.find('*') != std::string_view::npos;
     for (std::size_t n = pattern.size(); n < 256; ++n) {
       if (n == pattern.size() || star) SetPatternBit(bits.LengthFits[n], k);

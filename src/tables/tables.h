@@ -30,12 +30,15 @@ struct TTextIndex {
   std::uint16_t Slots[kSlots] = {};           // table slot + 1; 0 = free
 };
 
-// Every wildcard pattern of a table tried at once on a flag without small
-// letters, one bit per pattern: the patterns that allow the flag's length,
-// and at each position those that allow its character there (every one
-// does beyond its "*" or its end). Characters that no pattern tells apart
-// share a class. Tables beyond its size (a pattern compared over more than
-// kPositions characters, more than kClasses classes) leave it unused.
+// Every pattern of a table tried at once, one bit per pattern: the
+// patterns that allow a flag's length, and at each position those that
+// allow its character there (every one does beyond its "*" or its end).
+// A flag without small letters is matched by them alone; for one with
+// small letters they leave out the patterns that fail before its first
+// small letter, which change nothing. Characters that no pattern tells
+// apart share a class. Tables beyond its size (a pattern compared over
+// more than kPositions characters, more than kClasses classes) leave it
+// unused.
 struct TPatternBits {
   static constexpr int kPositions = 32;
   static constexpr int kClasses = 64;
@@ -70,7 +73,7 @@ struct TPatternIndex {
   std::uint8_t ByLength[kMaxTableEntries] = {};
   std::uint8_t Starred[kMaxTableEntries] = {};
   std::uint8_t StarredCount = 0;
-  TPatternBits Bits;  // the wildcard patterns, for flags without small letters
+  TPatternBits Bits;
 };
 
 // What the flags check has found out about the flag texts of one table
