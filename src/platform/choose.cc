@@ -22,6 +22,12 @@ bool SearchableName(const char* name, const char* mask, const char* exclude,
   return exclude[0] == '\0' || !MatchesWildcards(name, exclude);
 }
 
+bool SameAsAny(const FileInfo& file, const FileInfo* files, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (SameFile(file, files[i])) return true;
+  return false;
+}
+
 bool NewestFile::Later(const char* a, std::int64_t aSeconds, std::int64_t aNanoseconds,
                        const char* b, std::int64_t bSeconds, std::int64_t bNanoseconds) {
   if (aSeconds != bSeconds) return aSeconds > bSeconds;

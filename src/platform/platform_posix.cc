@@ -308,12 +308,6 @@ void OnTerminate(int sig) {
   errno = saved;
 }
 
-char RandomNameChar(unsigned char byte) {
-  static const char kChars[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  return kChars[byte % (sizeof kChars - 1)];
-}
-
 // Six letters and digits that another run is unlikely to pick at the same
 // moment; O_EXCL, not these, keeps the file ours.
 void RandomSuffix(char out[7]) {
@@ -933,9 +927,7 @@ std::int32_t FindLastFile(std::string_view pattern, Str255& name,
     if (lstat(full, &st) != 0 || !S_ISREG(st.st_mode)) continue;
     FileInfo info;
     FillInfo(st, info);
-    bool skipped = false;
-    for (std::size_t i = 0; i < skipCount && !skipped; ++i) skipped = SameFile(info, skip[i]);
-    if (!skipped) newest.Offer(n, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    if (!SameAsAny(info, skip, skipCount)) newest.Offer(n, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
   }
   closedir(d);
   if (!newest.found) return kFileNotFound;

@@ -308,12 +308,6 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
   ExitProcess(code);  // only if the system refused to end it
 }
 
-char RandomNameChar(unsigned value) {
-  static const char kChars[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  return kChars[value % (sizeof kChars - 1)];
-}
-
 // Six letters and digits that another run is unlikely to pick at the same
 // moment; CREATE_NEW, not these, keeps the file ours.
 void RandomSuffix(char out[7]) {
@@ -949,9 +943,7 @@ std::int32_t FindLastFile(std::string_view pattern, Str255& name, std::string_vi
     if (skipCount > 0) {
       std::snprintf(full, sizeof full, "%.*s%s", static_cast<int>(dirLength), pattern.data(), n);
       FileInfo info;
-      if (StatPath(full, info) != 0) return;
-      for (std::size_t i = 0; i < skipCount; ++i)
-        if (SameFile(info, skip[i])) return;
+      if (StatPath(full, info) != 0 || SameAsAny(info, skip, skipCount)) return;
     }
     OfferFile(newest, n, data.ftLastWriteTime);
   });

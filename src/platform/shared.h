@@ -20,6 +20,8 @@ namespace platform {
 // a-z from A-Z, so neither does the name of the older version's file.
 bool SearchableName(const char* name, const char* mask, const char* exclude,
                     bool namesIgnoreCase);
+// Whether file is the same file as one of files[0..count).
+bool SameAsAny(const FileInfo& file, const FileInfo* files, std::size_t count);
 
 // base as it goes into a temporary name whose directory part (separator
 // included) takes dirLength characters: cut so that the whole path, with
@@ -32,6 +34,10 @@ inline std::string_view TempBase(std::size_t dirLength, std::string_view base) {
   std::size_t room = dirLength + kExtra >= Str255::kCapacity ? 0 : Str255::kCapacity - dirLength - kExtra;
   return base.substr(0, base.size() < room ? base.size() : room);
 }
+
+// A letter or digit for value, one of the six random characters that end a
+// temporary name (and a private directory's name on Windows).
+char RandomNameChar(unsigned value);
 
 // ".<base>.lw-", base cut by TempBase: how every temporary name of base
 // begins after its directory part. CreateTemp makes its names from it and

@@ -6,6 +6,12 @@
 
 namespace platform {
 
+char RandomNameChar(unsigned value) {
+  static const char kChars[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  return kChars[value % (sizeof kChars - 1)];
+}
+
 TempPrefix::TempPrefix(std::size_t dirLength, std::string_view base) {
   std::string_view cut = TempBase(dirLength, base);
   int n = std::snprintf(text_, sizeof text_, ".%.*s.lw-", static_cast<int>(cut.size()), cut.data());
