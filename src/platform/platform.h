@@ -153,26 +153,19 @@ std::int32_t DefaultAccess(FileHandle file);
 //
 // CreateTemp creates a new, empty file exclusively (mode 0600) with a unique
 // hidden name in directory dir (empty: the current directory):
-// "<dir>/.<base>.lw-<6 random letters/digits>" (base cut by TempBase),
-// trying other names while one exists. base is a file name without directory. path gets the name created.
+// "<dir>/.<base>.lw-<6 random letters/digits>", trying other names while one
+// exists. base is a file name without directory, cut so that the whole path
+// stays within 255 characters: a name of 245 to 255 characters can be
+// rewritten too. path gets the name created.
 // The file stays locked until it is closed (see RemoveStaleTemps).
 // The file is remembered for the signal handler (see InstallSignalHandlers)
 // until ForgetTemp, DiscardTemp or ReplaceFile; at most 8 at once, more give
 // kTooManyOpenFiles.
 std::int32_t CreateTemp(std::string_view dir, std::string_view base,
                         FileHandle& file, Str255& path);
-// base as it goes into a temporary name whose directory part (separator
-// included) takes dirLength characters: cut so that the whole path, with
-// "." in front and ".lw-" and six characters behind, stays within 255
-// characters, so that a name of 245 to 255 characters can be rewritten too.
-// The name stays hidden and beside its target; O_EXCL keeps it unique.
-inline std::string_view TempBase(std::size_t dirLength, std::string_view base) {
-  constexpr std::size_t kExtra = 11;  // ".", ".lw-", six characters
-  std::size_t room = dirLength + kExtra >= Str255::kCapacity ? 0 : Str255::kCapacity - dirLength - kExtra;
-  return base.substr(0, base.size() < room ? base.size() : room);
-}
-// Removes the files of dir named ".<base>.lw-*" that killed runs left:
-// regular files and dangling links only, never directories or anything else,
+// Removes the files of dir named ".<base>.lw-*" (base cut as CreateTemp
+// cuts it) that killed runs left: regular files and dangling links only,
+// never directories or anything else,
 // nor a temporary file this process remembers, nor one that another live
 // process still holds (CreateTemp's file is locked while it is open: POSIX
 // an flock() lock, Windows the open handle itself). Returns the number

@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/shared.h"
 
 extern char** environ;
 
@@ -194,57 +194,35 @@ struct SplitPath {
 // Ctrl-C, a closed terminal (SIGHUP) and Ctrl-\ (SIGQUIT).
 constexpr int kCleanupSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
-// The temporary files that the signal handler removes. Plain static arrays:
-// the handler may only read memory and call async-signal-safe functions.
-// Callers change the table only with those signals blocked, so the handler
-// never sees half an entry.
-constexpr int kMaxTemps = 8;
-struct TempEntry {
-  bool used;
-  dev_t device;
-  ino_t inode;
-  Str255 given;         // as CreateTemp returned it, to find it again
-  char absolute[4400];  // for unlink() after the current directory changed
-};
-TempEntry g_temps[kMaxTemps];
-volatile sig_atomic_t g_tempCount = 0;
+}  // namespace
 
-class SignalsBlocked {
+// Blocks the cleanup signals: their handler then runs only between two
+// changes of what it removes, never in the middle of one.
+class CleanupGuard {
  public:
-  SignalsBlocked() {
+  CleanupGuard() {
     sigset_t block;
     sigemptyset(&block);
     for (int sig : kCleanupSignals) sigaddset(&block, sig);
     sigprocmask(SIG_BLOCK, &block, &old_);
   }
-  ~SignalsBlocked() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  SignalsBlocked(const SignalsBlocked&) = delete;
-  SignalsBlocked& operator=(const SignalsBlocked&) = delete;
+  ~CleanupGuard() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+  CleanupGuard(const CleanupGuard&) = delete;
+  CleanupGuard& operator=(const CleanupGuard&) = delete;
 
  private:
   sigset_t old_;
 };
 
-int FindTemp(std::string_view path) {
-  for (int i = 0; i < kMaxTemps; ++i) {
-    if (g_temps[i].used && path == g_temps[i].given.View()) return i;
-  }
-  return -1;
-}
+namespace {
 
-bool IsOwnTemp(const struct stat& st) {
-  for (const TempEntry& e : g_temps) {
-    if (e.used && e.device == st.st_dev && e.inode == st.st_ino) return true;
-  }
-  return false;
-}
+// The temporary files that the signal handler and Exit remove; changed only
+// under a CleanupGuard.
+TempTable g_temps;
 
 // path holds at most 255 characters (CreateTemp checked it).
-void RememberTemp(int slot, std::string_view path, const struct stat& st) {
-  TempEntry& e = g_temps[slot];
-  e.device = st.st_dev;
-  e.inode = st.st_ino;
-  e.given = path;
+void RememberTemp(TempTable::Entry& e, std::string_view path, const struct stat& st,
+                  const CleanupGuard& guard) {
   std::size_t at = 0;
   if (path[0] != '/' && getcwd(e.absolute, sizeof e.absolute - 257) != nullptr) {
     at = std::strlen(e.absolute);
@@ -252,16 +230,11 @@ void RememberTemp(int slot, std::string_view path, const struct stat& st) {
   }
   std::memcpy(e.absolute + at, path.data(), path.size());
   e.absolute[at + path.size()] = '\0';
-  e.used = true;
-  g_tempCount = g_tempCount + 1;
+  g_temps.Add(e, path, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+              guard);
 }
 
-void ForgetTempLocked(std::string_view path) {
-  int slot = FindTemp(path);
-  if (slot < 0) return;
-  g_temps[slot].used = false;
-  g_tempCount = g_tempCount - 1;
-}
+void Unlink(const char* path) { ::unlink(path); }
 
 // The private directory of a dry run, removed with all it holds like the
 // temporary files; absolute, for after the current directory changed.
@@ -324,10 +297,8 @@ void RemovePrivateDirLocked() {
 }
 
 void OnTerminate(int sig) {
-  if (g_tempCount > 0 || g_privateDirSet != 0) {
-    for (TempEntry& e : g_temps) {
-      if (e.used) ::unlink(e.absolute);
-    }
+  if (!g_temps.Empty() || g_privateDirSet != 0) {
+    g_temps.RemoveAll(Unlink);
     RemovePrivateDirLocked();
     _exit(128 + sig);
   }
@@ -335,12 +306,6 @@ void OnTerminate(int sig) {
   signal(sig, SIG_DFL);
   raise(sig);  // delivered, and fatal, once the handler returns
   errno = saved;
-}
-
-char RandomNameChar(unsigned char byte) {
-  static const char kChars[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  return kChars[byte % (sizeof kChars - 1)];
 }
 
 // Six letters and digits that another run is unlikely to pick at the same
@@ -452,10 +417,8 @@ void ErrorLine(std::string_view text) {
 void Exit(std::int32_t code) {
   ConsoleFlush();
   {
-    SignalsBlocked blocked;
-    for (TempEntry& e : g_temps) {
-      if (e.used) ::unlink(e.absolute);
-    }
+    CleanupGuard guard;
+    g_temps.RemoveAll(Unlink);
     RemovePrivateDirLocked();
   }
   std::_Exit(code);
@@ -650,18 +613,14 @@ std::int32_t CreateTemp(std::string_view dir, std::string_view base,
   CPath d(dir), b(base);
   if (!d.ok || !b.ok) return kFilenameTooLong;
   const char* separator = d.text[0] == '\0' || d.text[std::strlen(d.text) - 1] == '/' ? "" : "/";
-  std::string_view cut = TempBase(std::strlen(d.text) + std::strlen(separator), base);
-  b.text[cut.size()] = '\0';
-  SignalsBlocked blocked;
-  int slot = 0;
-  while (slot < kMaxTemps && g_temps[slot].used) ++slot;
-  if (slot == kMaxTemps) return kTooManyOpenFiles;
-  char name[1024];
+  CleanupGuard guard;
+  TempTable::Entry* entry = g_temps.Free(guard);
+  if (entry == nullptr) return kTooManyOpenFiles;
+  char name[Str255::kCapacity + 1];
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[7];
     RandomSuffix(suffix);
-    int length = std::snprintf(name, sizeof name, "%s%s.%s.lw-%s", d.text, separator, b.text, suffix);
-    if (length < 0 || static_cast<std::size_t>(length) > Str255::kCapacity) return kFilenameTooLong;
+    if (!TempName(d.text, separator, base, suffix, name)) return kFilenameTooLong;
     int fd = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return LastError(name);
@@ -676,7 +635,7 @@ std::int32_t CreateTemp(std::string_view dir, std::string_view base,
       ::unlink(name);
       return err;
     }
-    RememberTemp(slot, name, st);
+    RememberTemp(*entry, name, st, guard);
     file = fd;
     path = name;
     return 0;
@@ -687,19 +646,14 @@ std::int32_t CreateTemp(std::string_view dir, std::string_view base,
 int RemoveStaleTemps(std::string_view dir, std::string_view base) {
   CPath d(dir.empty() ? std::string_view(".") : dir), b(base);
   if (!d.ok || !b.ok) return 0;
-  // The name part as CreateTemp cut it.
-  std::size_t dirLength = dir.empty() ? 0 : dir.size() + (dir.back() == '/' ? 0 : 1);
-  b.text[TempBase(dirLength, base).size()] = '\0';
-  char prefix[1100];
-  std::size_t prefixLength =
-      static_cast<std::size_t>(std::snprintf(prefix, sizeof prefix, ".%s.lw-", b.text));
+  TempPrefix prefix(dir.empty() ? 0 : dir.size() + (dir.back() == '/' ? 0 : 1), base);
   DIR* listing = opendir(d.text);
   if (listing == nullptr) return 0;
   const char* separator = d.text[std::strlen(d.text) - 1] == '/' ? "" : "/";
   int removed = 0;
   char full[2200];
   while (struct dirent* entry = readdir(listing)) {
-    if (std::strncmp(entry->d_name, prefix, prefixLength) != 0) continue;
+    if (!prefix.Begins(entry->d_name)) continue;
     std::snprintf(full, sizeof full, "%s%s%s", d.text, separator, entry->d_name);
     struct stat st;
     if (lstat(full, &st) != 0) continue;
@@ -708,8 +662,9 @@ int RemoveStaleTemps(std::string_view dir, std::string_view base) {
     if (!S_ISREG(st.st_mode) && !dangling) continue;
     bool own;
     {
-      SignalsBlocked blocked;
-      own = S_ISREG(st.st_mode) && IsOwnTemp(st);
+      CleanupGuard guard;
+      own = S_ISREG(st.st_mode) && g_temps.Holds(static_cast<std::uint64_t>(st.st_dev),
+                                                 static_cast<std::uint64_t>(st.st_ino), guard);
     }
     if (own) continue;
     if (dangling) {
@@ -733,14 +688,14 @@ int RemoveStaleTemps(std::string_view dir, std::string_view base) {
 void DiscardTemp(FileHandle file, std::string_view path) {
   if (file != kNoFile) ::close(static_cast<int>(file));
   CPath p(path);
-  SignalsBlocked blocked;
+  CleanupGuard guard;
   if (p.ok) ::unlink(p.text);
-  ForgetTempLocked(path);
+  g_temps.Forget(path, guard);
 }
 
 void ForgetTemp(std::string_view path) {
-  SignalsBlocked blocked;
-  ForgetTempLocked(path);
+  CleanupGuard guard;
+  g_temps.Forget(path, guard);
 }
 
 std::int32_t ReplaceFile(std::string_view from, std::string_view to) {
@@ -749,9 +704,9 @@ std::int32_t ReplaceFile(std::string_view from, std::string_view to) {
   {
     // Renamed and forgotten as one step: the handler must not remove a name
     // that is no longer the temporary file's.
-    SignalsBlocked blocked;
+    CleanupGuard guard;
     if (::rename(f.text, t.text) != 0) return LastError(errno == ENOENT ? t.text : nullptr);
-    ForgetTempLocked(from);
+    g_temps.Forget(from, guard);
   }
   return SyncDirectoryOf(t.text);
 }
@@ -762,9 +717,9 @@ std::int32_t ReplaceFile(std::string_view from, std::string_view to, FileHandle 
   CPath f(from), t(to);
   if (!f.ok || !t.ok) return kFilenameTooLong;
   {
-    SignalsBlocked blocked;
+    CleanupGuard guard;
     if (::rename(f.text, t.text) != 0) return LastError(errno == ENOENT ? t.text : nullptr);
-    ForgetTempLocked(from);
+    g_temps.Forget(from, guard);
   }
   renamed = true;
   if (dir == kNoFile) return SyncDirectoryOf(t.text);
@@ -853,7 +808,7 @@ Str255 TempDirectory() {
 }
 
 void RememberPrivateDir(std::string_view path) {
-  SignalsBlocked blocked;
+  CleanupGuard guard;
   std::size_t at = 0;
   if (!path.empty() && path[0] != '/' &&
       getcwd(g_privateDir, sizeof g_privateDir - 257) != nullptr) {
@@ -867,7 +822,7 @@ void RememberPrivateDir(std::string_view path) {
 }
 
 void ForgetPrivateDir() {
-  SignalsBlocked blocked;
+  CleanupGuard guard;
   g_privateDirSet = 0;
 }
 
@@ -966,18 +921,13 @@ std::int32_t FindLastFile(std::string_view pattern, Str255& name,
   char full[1024 + 256 + 2];
   while (struct dirent* entry = readdir(d)) {
     const char* n = entry->d_name;
-    if (n[0] == '.' || std::strlen(n) > Str255::kCapacity) continue;
-    if (std::strcmp(n, "NLSEGtmp.$$$") == 0) continue;
-    if (!MatchesWildcards(n, mask.text)) continue;
-    if (excluded.text[0] != '\0' && MatchesWildcards(n, excluded.text)) continue;
+    if (!SearchableName(n, mask.text, excluded.text, false)) continue;
     std::snprintf(full, sizeof full, "%s/%s", split.dir.text, n);
     struct stat st;
     if (lstat(full, &st) != 0 || !S_ISREG(st.st_mode)) continue;
     FileInfo info;
     FillInfo(st, info);
-    bool skipped = false;
-    for (std::size_t i = 0; i < skipCount && !skipped; ++i) skipped = SameFile(info, skip[i]);
-    if (!skipped) newest.Offer(n, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    if (!SameAsAny(info, skip, skipCount)) newest.Offer(n, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
   }
   closedir(d);
   if (!newest.found) return kFileNotFound;
@@ -995,15 +945,11 @@ std::int32_t FindIgnoringCase(std::string_view path, Str255& found) {
   if (!split.ok()) return kFilenameTooLong;
   DIR* d = opendir(split.dir.text);
   if (d == nullptr) return errno == ENOENT ? kPathNotFound : LastError();
-  std::size_t length = std::strlen(split.name.text);
   NewestFile newest;
   char full[1024 + 256 + 2];
   while (struct dirent* entry = readdir(d)) {
     const char* n = entry->d_name;
-    if (std::strlen(n) != length) continue;
-    bool same = true;
-    for (std::size_t i = 0; i < length && same; ++i) same = UpChar(n[i]) == UpChar(split.name.text[i]);
-    if (!same) continue;
+    if (!EqualIgnoringCase(n, split.name.text)) continue;
     std::snprintf(full, sizeof full, "%s/%s", split.dir.text, n);
     struct stat st;
     if (lstat(full, &st) != 0 || !S_ISREG(st.st_mode)) continue;

@@ -399,6 +399,28 @@ TEST_F(PlatformTest, CreateTempMakesNewHiddenFilesBesideTheTarget) {
   EXPECT_EQ(206, platform::CreateTemp(std::string(250, 'd'), "seg", file, path));
 }
 
+// Eight temporary files are remembered at once: a ninth is refused before
+// anything is made, and a file forgotten gives up its place and is then a
+// leftover like any other.
+TEST_F(PlatformTest, EightTemporaryFilesAreRememberedAtOnce) {
+  platform::FileHandle files[8];
+  Str255 paths[8];
+  for (int i = 0; i < 8; ++i) ASSERT_EQ(0, platform::CreateTemp("", "seg", files[i], paths[i]));
+  platform::FileHandle ninth;
+  Str255 ninthPath;
+  EXPECT_EQ(4, platform::CreateTemp("", "seg", ninth, ninthPath));
+  EXPECT_EQ(platform::kNoFile, ninth);
+  EXPECT_EQ(8u, Entries(".").size());
+
+  platform::Close(files[0]);
+  platform::ForgetTemp(paths[0]);
+  EXPECT_EQ(1, platform::RemoveStaleTemps("", "seg"));
+  EXPECT_FALSE(Exists(std::string(paths[0].View())));
+  ASSERT_EQ(0, platform::CreateTemp("", "seg", files[0], paths[0]));
+  for (int i = 0; i < 8; ++i) platform::DiscardTemp(files[i], paths[i]);
+  EXPECT_TRUE(Entries(".").empty());
+}
+
 #ifndef _WIN32
 // A name of 245 to 255 characters still gets a temporary file beside it:
 // the name part is cut so that the path fits, and a leftover of that name

@@ -17,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/shared.h"
 
 namespace platform {
 namespace {
@@ -246,15 +246,7 @@ std::int32_t ListDirectory(std::string_view path, std::size_t& dirLength, Visit 
 // The temporary files that Exit and the console control handler remove.
 // The handler runs on a thread of its own, so the table is changed and read
 // only inside the lock.
-constexpr int kMaxTemps = 8;
-struct TempEntry {
-  bool used;
-  Str255 given;        // as CreateTemp returned it, to find it again
-  char absolute[1024]; // for DeleteFileA after the current directory changed
-  FileInfo info;
-};
-TempEntry g_temps[kMaxTemps];
-int g_tempCount = 0;
+TempTable g_temps;
 CRITICAL_SECTION g_tempLock;
 INIT_ONCE g_tempLockOnce = INIT_ONCE_STATIC_INIT;
 
@@ -263,30 +255,22 @@ BOOL CALLBACK InitTempLock(PINIT_ONCE, PVOID, PVOID*) {
   return TRUE;
 }
 
-class TempsLocked {
+}  // namespace
+
+class CleanupGuard {
  public:
-  TempsLocked() {
+  CleanupGuard() {
     InitOnceExecuteOnce(&g_tempLockOnce, InitTempLock, nullptr, nullptr);
     EnterCriticalSection(&g_tempLock);
   }
-  ~TempsLocked() { LeaveCriticalSection(&g_tempLock); }
-  TempsLocked(const TempsLocked&) = delete;
-  TempsLocked& operator=(const TempsLocked&) = delete;
+  ~CleanupGuard() { LeaveCriticalSection(&g_tempLock); }
+  CleanupGuard(const CleanupGuard&) = delete;
+  CleanupGuard& operator=(const CleanupGuard&) = delete;
 };
 
-int FindTemp(std::string_view path) {
-  for (int i = 0; i < kMaxTemps; ++i) {
-    if (g_temps[i].used && path == g_temps[i].given.View()) return i;
-  }
-  return -1;
-}
+namespace {
 
-void ForgetTempLocked(std::string_view path) {
-  int slot = FindTemp(path);
-  if (slot < 0) return;
-  g_temps[slot].used = false;
-  --g_tempCount;
-}
+void DeleteName(const char* path) { DeleteFileA(path); }
 
 std::int32_t RemoveTreeSys(const char* path, int depth);
 
@@ -295,9 +279,7 @@ char g_privateDir[1100];
 bool g_privateDirSet = false;
 
 void RemoveAllTempsLocked() {
-  for (TempEntry& e : g_temps) {
-    if (e.used) DeleteFileA(e.absolute);
-  }
+  g_temps.RemoveAll(DeleteName);
   if (g_privateDirSet) RemoveTreeSys(g_privateDir, 0);
   g_privateDirSet = false;
 }
@@ -313,8 +295,8 @@ void RemoveAllTempsLocked() {
 // the DLLs' detach code, which may wait for such a lock forever; like
 // _exit on POSIX, TerminateProcess ends the process without it.
 BOOL WINAPI OnConsoleEvent(DWORD event) {
-  TempsLocked locked;
-  if (g_tempCount == 0 && !g_privateDirSet) return FALSE;
+  CleanupGuard guard;
+  if (g_temps.Empty() && !g_privateDirSet) return FALSE;
   RemoveAllTempsLocked();
   // The POSIX codes of the signals they stand for: Ctrl-C SIGINT, Ctrl-Break
   // SIGQUIT (Ctrl-\), a closed console SIGHUP.
@@ -324,12 +306,6 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
                                           : 143;
   TerminateProcess(GetCurrentProcess(), code);
   ExitProcess(code);  // only if the system refused to end it
-}
-
-char RandomNameChar(unsigned value) {
-  static const char kChars[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  return kChars[value % (sizeof kChars - 1)];
 }
 
 // Six letters and digits that another run is unlikely to pick at the same
@@ -484,9 +460,8 @@ void ErrorLine(std::string_view text) {
 void Exit(std::int32_t code) {
   ConsoleFlush();
   {
-    TempsLocked locked;
+    CleanupGuard guard;
     RemoveAllTempsLocked();
-    g_tempCount = 0;
   }
   ExitProcess(static_cast<UINT>(code));
 }
@@ -626,37 +601,32 @@ std::int32_t CreateTemp(std::string_view dir, std::string_view base,
   path = Str255();
   if (dir.size() >= 700 || base.size() >= 300) return kFilenameTooLong;
   const char* separator = dir.empty() || IsSeparator(dir.back()) || dir.back() == ':' ? "" : "\\";
-  base = TempBase(dir.size() + std::strlen(separator), base);
-  TempsLocked locked;
-  int slot = 0;
-  while (slot < kMaxTemps && g_temps[slot].used) ++slot;
-  if (slot == kMaxTemps) return kTooManyOpenFiles;
-  char name[1100];
+  CleanupGuard guard;
+  TempTable::Entry* entry = g_temps.Free(guard);
+  if (entry == nullptr) return kTooManyOpenFiles;
+  char name[Str255::kCapacity + 1];
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[7];
     RandomSuffix(suffix);
-    int length = std::snprintf(name, sizeof name, "%.*s%s.%.*s.lw-%s", static_cast<int>(dir.size()),
-                               dir.data(), separator, static_cast<int>(base.size()), base.data(),
-                               suffix);
-    if (length < 0 || static_cast<std::size_t>(length) > Str255::kCapacity) return kFilenameTooLong;
+    if (!TempName(dir, separator, base, suffix, name)) return kFilenameTooLong;
     SysPath p(name);
     // FILE_SHARE_DELETE: the console handler may remove it while it is open.
     HANDLE h = CreateFileA(p.text, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                            nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) continue;
     if (h == INVALID_HANDLE_VALUE) return LastError();
-    TempEntry& e = g_temps[slot];
-    DWORD full = GetFullPathNameA(p.text, sizeof e.absolute, e.absolute, nullptr);
-    std::int32_t err = full == 0 || full >= sizeof e.absolute ? kFilenameTooLong : InfoOf(h, e.info);
+    // No longer than any path this side hands to the system.
+    constexpr DWORD kRoom = sizeof SysPath::text;
+    DWORD full = GetFullPathNameA(p.text, kRoom, entry->absolute, nullptr);
+    FileInfo info;
+    std::int32_t err = full == 0 || full >= kRoom ? kFilenameTooLong : InfoOf(h, info);
     if (err == 0) err = Remember(h, GENERIC_READ | GENERIC_WRITE, p.text, file);
     else CloseHandle(h);
     if (err != 0) {
       DeleteFileA(p.text);
       return err;
     }
-    e.given = name;
-    e.used = true;
-    ++g_tempCount;
+    g_temps.Add(*entry, name, info.device, info.inode, guard);
     path = name;
     return 0;
   }
@@ -665,21 +635,16 @@ std::int32_t CreateTemp(std::string_view dir, std::string_view base,
 
 int RemoveStaleTemps(std::string_view dir, std::string_view base) {
   if (dir.size() >= 700 || base.size() >= 300) return 0;
-  // The name part as CreateTemp cut it.
-  bool joined = dir.empty() || IsSeparator(dir.back()) || dir.back() == ':';
-  base = TempBase(dir.size() + (joined ? 0 : 1), base);
-  char prefix[320];
-  int prefixLength = std::snprintf(prefix, sizeof prefix, ".%.*s.lw-",
-                                   static_cast<int>(base.size()), base.data());
-  char pattern[1024];
   const char* separator = dir.empty() || IsSeparator(dir.back()) || dir.back() == ':' ? "" : "\\";
+  TempPrefix prefix(dir.size() + std::strlen(separator), base);
+  char pattern[1024];
   std::snprintf(pattern, sizeof pattern, "%.*s%s*", static_cast<int>(dir.size()), dir.data(),
                 separator);
   int removed = 0;
   std::size_t dirLength = 0;
   char full[1400];
   ListDirectory(pattern, dirLength, [&](const WIN32_FIND_DATAA& data) {
-    if (std::strncmp(data.cFileName, prefix, static_cast<std::size_t>(prefixLength)) != 0) return;
+    if (!prefix.Begins(data.cFileName)) return;
     // Files only; a link an archive planted is not followed to its target.
     if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) return;
     std::snprintf(full, sizeof full, "%.*s%s", static_cast<int>(dirLength), pattern,
@@ -687,8 +652,8 @@ int RemoveStaleTemps(std::string_view dir, std::string_view base) {
     FileInfo info;
     bool own = false;
     if (StatPath(full, info, false) == 0) {
-      TempsLocked locked;
-      for (const TempEntry& e : g_temps) own = own || (e.used && SameFile(e.info, info));
+      CleanupGuard guard;
+      own = g_temps.Holds(info.device, info.inode, guard);
     }
     if (own) return;
     // The writer's open handle is the lock: a file another process still
@@ -707,14 +672,14 @@ int RemoveStaleTemps(std::string_view dir, std::string_view base) {
 void DiscardTemp(FileHandle file, std::string_view path) {
   if (file != kNoFile) Close(file);
   SysPath p(path);
-  TempsLocked locked;
+  CleanupGuard guard;
   if (p.ok) DeleteFileA(p.text);
-  ForgetTempLocked(path);
+  g_temps.Forget(path, guard);
 }
 
 void ForgetTemp(std::string_view path) {
-  TempsLocked locked;
-  ForgetTempLocked(path);
+  CleanupGuard guard;
+  g_temps.Forget(path, guard);
 }
 
 // MOVEFILE_WRITE_THROUGH returns only when the rename is on the disk, which
@@ -735,9 +700,9 @@ std::int32_t ReplaceFile(std::string_view from, std::string_view to) {
     {
       // Renamed and forgotten as one step: the console handler must not
       // remove a name that is no longer the temporary file's.
-      TempsLocked locked;
+      CleanupGuard guard;
       if (MoveFileExA(f.text, t.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        ForgetTempLocked(from);
+        g_temps.Forget(from, guard);
         return 0;
       }
     }
@@ -866,13 +831,13 @@ Str255 TempDirectory() {
 
 void RememberPrivateDir(std::string_view path) {
   SysPath p(path);
-  TempsLocked locked;
+  CleanupGuard guard;
   g_privateDirSet = p.ok && GetFullPathNameA(p.text, sizeof g_privateDir, g_privateDir,
                                                nullptr) - 1 < sizeof g_privateDir - 1;
 }
 
 void ForgetPrivateDir() {
-  TempsLocked locked;
+  CleanupGuard guard;
   g_privateDirSet = false;
 }
 
@@ -971,22 +936,14 @@ std::int32_t FindLastFile(std::string_view pattern, Str255& name, std::string_vi
   NewestFile newest;
   std::int32_t err = ListDirectory(pattern, dirLength, [&](const WIN32_FIND_DATAA& data) {
     const char* n = data.cFileName;
-    // A dot name is hidden on POSIX and is what CreateTemp makes here.
-    if (!PlainFile(data) || n[0] == '.' || std::strlen(n) > Str255::kCapacity) return;
-    // Any case: the file system does not tell them apart, and a DOS program
-    // wrote the name in capitals.
-    if (EqualIgnoringCase(n, "NLSEGtmp.$$$")) return;
     // Matched here, not by the system: its wildcards also match the short
     // 8.3 aliases and treat "?" and "*.*" their own way, so the same
     // pattern would take another file than on POSIX.
-    if (!MatchesWildcards(n, mask)) return;
-    if (excluded[0] != '\0' && MatchesWildcards(n, excluded)) return;
+    if (!SearchableName(n, mask, excluded, true) || !PlainFile(data)) return;
     if (skipCount > 0) {
       std::snprintf(full, sizeof full, "%.*s%s", static_cast<int>(dirLength), pattern.data(), n);
       FileInfo info;
-      if (StatPath(full, info) != 0) return;
-      for (std::size_t i = 0; i < skipCount; ++i)
-        if (SameFile(info, skip[i])) return;
+      if (StatPath(full, info) != 0 || SameAsAny(info, skip, skipCount)) return;
     }
     OfferFile(newest, n, data.ftLastWriteTime);
   });
@@ -1007,12 +964,10 @@ std::int32_t FindIgnoringCase(std::string_view path, Str255& found) {
   NewestFile newest;
   std::int32_t err = ListDirectory(path, dirLength, [&](const WIN32_FIND_DATAA& data) {
     const char* n = data.cFileName;
-    if (std::strlen(n) != wanted.size()) return;
+    if (!EqualIgnoringCase(n, wanted)) return;
     if (data.dwFileAttributes &
         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT))
       return;
-    for (std::size_t i = 0; i < wanted.size(); ++i)
-      if (UpChar(n[i]) != UpChar(wanted[i])) return;
     OfferFile(newest, n, data.ftLastWriteTime);
   });
   if (err != 0) return err;
