@@ -28,11 +28,12 @@ std::string_view NextField(std::string_view& rest) {
 // The fields of an entry while it is checked. The texts are views into the
 // line being checked, or into constants once repaired.
 struct TEntry {
-  Str10 prefix;
+  // Made from a text, not cleared whole: an entry is made per line.
+  Str10 prefix{std::string_view()};
   std::string_view number, name, location, sysOp, phone;
   std::string_view baudText;
   std::int32_t baud = 0;
-  Str25 node;
+  Str25 node{std::string_view()};
 };
 
 // Every space goes, inside fields too; then the commas at the end.
@@ -85,6 +86,11 @@ std::string_view ZoneNetText(std::int32_t zone, std::int32_t net) {
 // unknown prefix is reported and dropped. A zone is a net of its own too, so
 // the nodes listed directly under a Zone line are <zone>:<zone>/<node>.
 void CheckPrefix(TEntry& e, TSegmentState& state) {
+  if (e.prefix.Empty()) {  // most entries
+    e.node = ZoneNetText(state.CurrentZone, state.CurrentNet);
+    e.node += e.number;
+    return;
+  }
   if (e.prefix == "Zone") {
     state.CurrentZone = StrToInt(e.number);
     state.CurrentNet = state.CurrentZone;
@@ -273,7 +279,8 @@ bool IsValidPhone(std::string_view& phone, TInternetTest& internetNode) {
     phone = kUnpublished;
     return true;
   }
-  if (phone.substr(0, 3) == "000") return IsIpPhone(phone) && internetNode();
+  if (phone.size() >= 3 && phone[0] == '0' && phone[1] == '0' && phone[2] == '0')
+    return IsIpPhone(phone) && internetNode();
   for (char c : phone) {
     if (c != '-' && !IsDigit(c)) return false;
   }
@@ -438,10 +445,14 @@ TLineFields SplitLine(std::string_view line) {
 // the baud rate and the flags, which may have been written anew.
 bool SpellsLine(const TLineFields& raw, const TEntry& e, std::string_view baudOut,
                 std::string_view flags) {
+  // A view still at its place is its field without a look.
+  auto same = [](std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.data() == b.data() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+  };
   return raw.complete && e.number.size() == raw.field[1].size() &&
          e.name.size() == raw.field[2].size() && e.location.size() == raw.field[3].size() &&
-         e.sysOp.size() == raw.field[4].size() && e.prefix == raw.field[0] &&
-         e.phone == raw.field[5] && baudOut == raw.field[6] && flags == raw.flags;
+         e.sysOp.size() == raw.field[4].size() && same(e.prefix.View(), raw.field[0]) &&
+         same(e.phone, raw.field[5]) && same(baudOut, raw.field[6]) && same(flags, raw.flags);
 }
 
 // The checks of a line without spaces and tail commas (or with them taken
