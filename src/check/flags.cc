@@ -239,6 +239,20 @@ struct TPatternsFound {
   std::int32_t conversions = 0;
 };
 
+// One pattern compared with text (the flag in upCased as matching has
+// left it so far): the letters it compared up-cased and counted, whether
+// it matched or not. True when it accepts the flag.
+bool TryPattern(std::string_view text, std::string_view pattern, char* upCased,
+                TPatternsFound& found) {
+  TFlagMatch m = ComparePattern(text, pattern);
+  if (m.Conversions > 0) {
+    UpCaseCompared(upCased, pattern, m.Compared);
+    found.conversions += m.Conversions;
+  }
+  found.accepted = m.Match;
+  return m.Match;
+}
+
 TPatternsFound MatchesAny(std::string_view flag, std::uint32_t hash, const TPatterns& p,
                           char* upCased) {
   if (!flag.empty()) std::memcpy(upCased, flag.data(), flag.size());
@@ -272,15 +286,7 @@ TPatternsFound MatchesAny(std::string_view flag, std::uint32_t hash, const TPatt
     for (int w = 0; w < kWords; ++w) {
       for (std::uint64_t rest = left[w]; rest != 0; rest &= rest - 1) {
         std::string_view pattern = p.all[w * 64 + std::countr_zero(rest)].View();
-        TFlagMatch m = ComparePattern(text, pattern);
-        if (m.Conversions > 0) {
-          UpCaseCompared(upCased, pattern, m.Compared);
-          found.conversions += m.Conversions;
-        }
-        if (m.Match) {
-          found.accepted = true;
-          return found;
-        }
+        if (TryPattern(text, pattern, upCased, found)) return found;
       }
     }
     return found;
@@ -305,15 +311,7 @@ TPatternsFound MatchesAny(std::string_view flag, std::uint32_t hash, const TPatt
     if (first != '\0' && !pattern.empty() && !IsWildcard(pattern[0]) &&
         UpChar(pattern[0]) != first)
       continue;
-    TFlagMatch m = ComparePattern(text, pattern);
-    if (m.Conversions > 0) {
-      UpCaseCompared(upCased, pattern, m.Compared);
-      found.conversions += m.Conversions;
-    }
-    if (m.Match) {
-      found.accepted = true;
-      return found;
-    }
+    if (TryPattern(text, pattern, upCased, found)) return found;
   }
   return found;
 }

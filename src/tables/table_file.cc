@@ -297,23 +297,26 @@ void PrepareCheckTables(TCheckTables& t) {
   ClearCleanFields(t.CleanFields);
 }
 
-void ClearCleanFields(TCleanFields& fields) {
-  fields.Kept = 0;
-  fields.ArenaUsed = 0;
-  if (++fields.Generation != 0) return;
-  for (TCleanFields::TEntry& entry : fields.Entries) entry.generation = 0;
-  fields.Generation = 1;
-}
+namespace {
 
-void ClearFlagMemo(TFlagMemo& memo) {
+// Empties a memo without a pass over it: its entries belong to the
+// generation they carry.
+template <typename TMemo>
+void StartGeneration(TMemo& memo) {
   memo.Kept = 0;
   memo.ArenaUsed = 0;
   if (++memo.Generation != 0) return;
   // Once in four billion clearings the count starts over: entries of the
   // old generations must not pass for new ones.
-  for (TFlagMemo::TEntry& entry : memo.Entries) entry.generation = 0;
+  for (auto& entry : memo.Entries) entry.generation = 0;
   memo.Generation = 1;
 }
+
+}  // namespace
+
+void ClearCleanFields(TCleanFields& fields) { StartGeneration(fields); }
+
+void ClearFlagMemo(TFlagMemo& memo) { StartGeneration(memo); }
 
 void ResetCheckTables(TCheckTables& t) {
   for (std::int32_t& rate : t.BaudRates) rate = 0;
