@@ -306,6 +306,34 @@ TEST_F(CheckFlagsTest, WildcardsAtOnceAgreeWithEachPattern) {
   expectMatchFlag(crowded);
 }
 
+// Fields that pass as they came are remembered; one with a finding or a
+// count never is, however often it comes, and the tables read anew forget
+// them all.
+TEST_F(CheckFlagsTest, RememberedFieldsAreOnlyCleanOnes) {
+  LoadTables({.flags = {"XA", "CM"}});
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    for (const std::string field : {",XA,CM", ",XA,cm", ",XA,XA", ",XA,,CM", ",XA,QQ"}) {
+      Begin();
+      Str255 got = CheckFlags(field, kNode, state_, tables());
+      Collect();
+      if (field == ",XA,CM") {
+        EXPECT_EQ(field, got.View());
+        EXPECT_EQ("", CountsText(state_.Counts));
+      } else {
+        EXPECT_NE(field, got.View());
+      }
+      EXPECT_EQ(field == ",XA,XA" || field == ",XA,QQ" ? 1u : 0u, console_.size()) << field;
+    }
+  }
+  LoadTables({.flags = {"XA"}});
+  Begin();
+  Str255 got = CheckFlags(",XA,CM", kNode, state_, tables());
+  Collect();
+  EXPECT_EQ(",XA", got.View());
+  EXPECT_EQ("Flag=1", CountsText(state_.Counts));
+}
+
 TEST_F(CheckFlagsTest, ResultLosesItsEndBeyond255) {
   // The comma added behind a marker makes 256 characters of a 255 field.
   std::string field = ",UA";
