@@ -1,6 +1,7 @@
 #include "shapes.h"
 
 #include <string>
+#include <string_view>
 
 namespace bench {
 namespace {
@@ -14,6 +15,16 @@ std::string Letters(long n, int width) {
   for (int i = 0; i < width; ++i, n /= 26) text += static_cast<char>('A' + n % 26);
   return text;
 }
+
+// A letter other than U: a flag that begins with U after a comma starts the
+// user flags, which would turn the rest of the entry into another shape.
+char NotU(long n) {
+  constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTVWXYZ";
+  return kLetters[static_cast<std::size_t>(n % static_cast<long>(kLetters.size()))];
+}
+
+// The f-th two-character flag of the redundant shape.
+std::string PairFlag(int f) { return std::string(1, NotU(f)) + std::to_string(f / 25); }
 
 void Header(std::ostream& out) {
   out << ";A Benchmark segment of one costly shape -- Day number 002 : 00000\r\n"
@@ -69,23 +80,25 @@ void OneLetterSegment(std::ostream& out, long entries) {
     std::string flags;
     for (int f = 0; f < 100; ++f) {
       flags += ',';
-      flags += Letters(n + f, 1);
+      flags += NotU(n + f);
     }
     Entry(out, n, flags);
   }
 }
 
 // 60 flags of two characters, each heading three or four REDUNDANT pairs
-// (199 in all) whose redundant flags the entries do not carry.
+// (199 in all) whose redundant flags the entries do not carry, behind a
+// flag of the entry's own (so that no two entries share a flags field and
+// each is checked flag by flag).
 std::string RedundantTable() {
   std::string table = kTableHead;
   std::string flags = "FLAGS";
-  for (int f = 0; f < 60; ++f) flags += ' ' + Letters(f, 1) + std::to_string(f / 26);
+  for (int f = 0; f < 60; ++f) flags += ' ' + PairFlag(f);
+  flags += " NODE*";
   table += flags + "\r\n";
   for (int pair = 0; pair < 199; ++pair) {
     int f = pair % 60;
-    table += "REDUNDANT " + Letters(f, 1) + std::to_string(f / 26) + " Z" + Letters(pair, 2) +
-             "\r\n";
+    table += "REDUNDANT " + PairFlag(f) + " Z" + Letters(pair, 2) + "\r\n";
   }
   return table;
 }
@@ -93,11 +106,10 @@ std::string RedundantTable() {
 void RedundantSegment(std::ostream& out, long entries) {
   Header(out);
   for (long n = 0; n < entries; ++n) {
-    std::string flags;
+    std::string flags = ",NODE" + std::to_string(n);
     for (int f = 0; f < 60; ++f) {
       flags += ',';
-      flags += Letters(f, 1);
-      flags += std::to_string(f / 26);
+      flags += PairFlag(f);
     }
     Entry(out, n, flags);
   }
