@@ -447,7 +447,8 @@ bool SpellsLine(const TLineFields& raw, const TEntry& e, std::string_view baudOu
                 std::string_view flags) {
   // A view still at its place is its field without a look.
   auto same = [](std::string_view a, std::string_view b) {
-    return a.size() == b.size() && (a.data() == b.data() || a == b);
+    return a.size() == b.size() &&
+           (a.data() == b.data() || a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
   };
   return raw.complete && e.number.size() == raw.field[1].size() &&
          e.name.size() == raw.field[2].size() && e.location.size() == raw.field[3].size() &&
