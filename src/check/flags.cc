@@ -231,7 +231,7 @@ bool MatchesBits(std::string_view flag, const TPatternBits& bits) {
   return any != 0;
 }
 
-// Whether a pattern of the table accepts flag (whose HashText is hash),
+// Whether a pattern of the table accepts flag,
 // and how many letters matching up-cased on the way (see TPatternIndex);
 // upCased receives the flag as matching leaves it.
 struct TPatternsFound {
@@ -253,11 +253,10 @@ bool TryPattern(std::string_view text, std::string_view pattern, char* upCased,
   return m.Match;
 }
 
-TPatternsFound MatchesAny(std::string_view flag, std::uint32_t hash, const TPatterns& p,
-                          char* upCased) {
+TPatternsFound MatchesAny(std::string_view flag, const TPatterns& p, char* upCased) {
   if (!flag.empty()) std::memcpy(upCased, flag.data(), flag.size());
   if (!HasSmallLetter(flag)) {
-    bool plain = FindIndexed(p.index.Plain, hash, [&](int slot) {
+    bool plain = FindIndexed(p.index.Plain, HashText(flag, false), [&](int slot) {
                    return EqualIgnoringCase(p.all[slot].View(), flag);
                  }) >= 0;
     if (plain) return {true, 0};
@@ -412,23 +411,22 @@ void MakeRoom(TFlagMemo& memo) {
 [[gnu::noinline]] void Classify(TFlagMemo& memo, std::size_t slot, const TPatterns& p,
                                 const TCheckTables& tables, bool ordinary) {
   const std::string_view flag = MemoText(memo, memo.Entries[slot]);
-  const std::uint32_t hash = HashText(flag, false);
   char upCased[Str255::kCapacity];
-  TPatternsFound found = MatchesAny(flag, hash, p, upCased);
+  TPatternsFound found = MatchesAny(flag, p, upCased);
   std::string_view after(upCased, flag.size());
   const bool accepted = found.accepted || (ordinary && IsCombinedFlag(after, tables));
   const std::size_t finalSlot =
       found.conversions == 0 ? slot : MemoEntry(memo, after, MemoKey(after), tables);
-  const std::uint32_t afterHash = found.conversions == 0 ? hash : HashText(after, false);
   TFlagMemo::TEntry& entry = memo.Entries[slot];
   entry.classified = true;
   entry.conversions = static_cast<std::uint8_t>(found.conversions);
   entry.accepted = accepted;
   entry.finalSlot = static_cast<std::uint16_t>(finalSlot);
-  if (!ordinary) {
-    entry.firstPair = -1;
+  entry.firstPair = -1;
+  if (!ordinary || tables.RedundancyCount == 0 ||
+      (!tables.RedundancySmallLetters && HasSmallLetter(after)))
     return;
-  }
+  const std::uint32_t afterHash = HashText(after, false);
   entry.firstPair = static_cast<std::int16_t>(FindIndexed(
       tables.RedundancyFlags, afterHash,
       [&](int pair) { return tables.Redundancies[pair].Flag.View() == after; }));

@@ -269,9 +269,12 @@ void PrepareCheckTables(TCheckTables& t) {
   }
   t.RedundancyFlags = TTextIndex();
   t.RedundantTargets = TTextIndex();
+  t.RedundancySmallLetters = false;
   int last[kMaxTableEntries];
   for (int r = 0; r < t.RedundancyCount; ++r) {
     t.NextSameFlag[r] = 0;
+    for (const TFlag* text : {&t.Redundancies[r].Flag, &t.Redundancies[r].RedundantFlag})
+      for (char c : text->View()) t.RedundancySmallLetters |= c >= 'a' && c <= 'z';
     std::string_view target = t.Redundancies[r].RedundantFlag.View();
     std::uint32_t targetHash = HashText(target, false);
     int firstTarget = FindIndexed(t.RedundantTargets, targetHash, [&](int slot) {

@@ -210,6 +210,10 @@ struct TCheckTables {
   // the same for every pair naming the text.
   TTextIndex RedundantTargets;
   std::uint8_t TargetId[kMaxTableEntries] = {};
+  // Whether a text of the REDUNDANT pairs has a small letter (the reader
+  // upper-cases them all): if not, a flag that keeps one after matching
+  // needs no look in their indexes.
+  bool RedundancySmallLetters = false;
   // Filled while fields are checked: the tables reach the check as const,
   // and what the memos hold follows from the tables alone. Emptied by
   // PrepareCheckTables.
