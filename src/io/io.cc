@@ -241,40 +241,64 @@ std::int32_t ReadLine(TextFile& file, Str255& line) {
   return err;
 }
 
-std::int32_t ReadLine(TextFile& file, Str255& spare, std::string_view& line) {
-  // Nearly every line lies whole in the buffer and ends in LF or CR LF with
-  // no other control character: it is taken where it stands, found by one
-  // scan, and the watch only counts it.
-  if (file.pos < file.fill) {
-    const char* start = file.buffer + file.pos;
-    const char* end = file.buffer + file.fill;
-    const char* p = FindByteBelow(start, end, kFirstPlain);
-    const char* next = nullptr;
-    if (p < end && *p == '\n') next = p + 1;
-    else if (end - p >= 2 && p[0] == '\r' && p[1] == '\n') next = p + 2;
-    if (next != nullptr) {
-      std::size_t length = static_cast<std::size_t>(p - start);
-      TDamageWatch& w = file.damage;
-      if (!w.on) {
-        // Nothing to watch.
-      } else if (file.watched == file.pos && w.column == 0 && !w.crPending && !w.afterEnd) {
-        if (length > Str255::kCapacity && w.found == TDamage::None)
-          Found(w, TDamage::LongLine, w.line);
-        ++w.line;
-        file.watched = static_cast<std::uint32_t>(next - file.buffer);
-      } else if (file.watched < next - file.buffer) {
-        Watch(w, file.buffer + file.watched, next - (file.buffer + file.watched));
-        file.watched = static_cast<std::uint32_t>(next - file.buffer);
-      }
-      file.pos = static_cast<std::uint32_t>(next - file.buffer);
-      line = std::string_view(start, length < Str255::kCapacity ? length : Str255::kCapacity);
-      return 0;
+namespace {
+
+// The watch for the bytes up to next, the end of a line just read.
+[[gnu::noinline]] void WatchUpTo(TextFile& file, const char* next) {
+  const char* from = file.buffer + file.watched;
+  if (from < next) Watch(file.damage, from, static_cast<std::size_t>(next - from));
+  file.watched = static_cast<std::uint32_t>(next - file.buffer);
+}
+
+// Nearly every line lies whole in the buffer and ends in LF or CR LF with
+// no other control character before: it is taken where it stands, found by
+// one scan, and the watch only counts it. False for any other line, which
+// is then left to ReadPieces.
+inline bool TakeCleanLine(TextFile& file, std::string_view& line) {
+  if (file.pos >= file.fill) return false;
+  const char* start = file.buffer + file.pos;
+  const char* end = file.buffer + file.fill;
+  const char* p = FindByteBelow(start, end, kFirstPlain);
+  const char* next;
+  if (p < end && *p == '\n')
+    next = p + 1;
+  else if (end - p >= 2 && p[0] == '\r' && p[1] == '\n')
+    next = p + 2;
+  else
+    return false;
+  const std::size_t length = static_cast<std::size_t>(p - start);
+  TDamageWatch& w = file.damage;
+  if (w.on) {
+    if (file.watched == file.pos && w.column == 0 && !w.crPending && !w.afterEnd) {
+      if (length > Str255::kCapacity && w.found == TDamage::None)
+        Found(w, TDamage::LongLine, w.line);
+      ++w.line;
+      file.watched = static_cast<std::uint32_t>(next - file.buffer);
+    } else {
+      WatchUpTo(file, next);
     }
   }
+  file.pos = static_cast<std::uint32_t>(next - file.buffer);
+  line = std::string_view(start, length < Str255::kCapacity ? length : Str255::kCapacity);
+  return true;
+}
+
+}  // namespace
+
+std::int32_t ReadLine(TextFile& file, Str255& spare, std::string_view& line) {
+  if (TakeCleanLine(file, line)) return 0;
   spare = "";
   std::int32_t err = ReadPieces(file, spare);
   line = spare.View();
   return err;
+}
+
+bool MustReadNextLine(TextFile& file, Str255& spare, std::string_view& line) {
+  // A clean line is never the end: it does not begin with a Ctrl-Z.
+  if (TakeCleanLine(file, line)) return true;
+  if (AtEnd(file)) return false;
+  MustReadLine(file, spare, line);
+  return true;
 }
 
 std::int32_t FlushText(TextFile& file) {
@@ -332,18 +356,24 @@ void MustWriteLine(TextFile& file, std::initializer_list<std::string_view> parts
   Unchecked(err, "write", file.name);
 }
 
+namespace {
+
+// Off the path of the lines that fit.
+[[gnu::noinline]] void MustWriteLineInParts(TextFile& file, std::string_view line) {
+  MustWriteLine(file, {line});
+}
+
+}  // namespace
+
 void MustWriteLine(TextFile& file, std::string_view line) {
   // A line that fits is copied in one go: the buffer is not handed on
   // before a byte that does not fit, so nothing would be written earlier.
-  if (line.size() + 2 <= sizeof file.buffer - file.fill) {
-    char* at = file.buffer + file.fill;
-    if (!line.empty()) std::memcpy(at, line.data(), line.size());
-    at[line.size()] = '\r';
-    at[line.size() + 1] = '\n';
-    file.fill += static_cast<std::uint32_t>(line.size() + 2);
-    return;
-  }
-  MustWriteLine(file, {line});
+  if (line.size() + 2 > sizeof file.buffer - file.fill) return MustWriteLineInParts(file, line);
+  char* at = file.buffer + file.fill;
+  if (!line.empty()) std::memcpy(at, line.data(), line.size());
+  at[line.size()] = '\r';
+  at[line.size() + 1] = '\n';
+  file.fill += static_cast<std::uint32_t>(line.size() + 2);
 }
 
 void MustWriteText(TextFile& file, std::string_view text) {
@@ -413,6 +443,15 @@ void ConsoleText(std::string_view text) {
 }
 
 void ConsoleLine(std::initializer_list<std::string_view> parts) {
-  for (std::string_view part : parts) ConsoleText(part);
-  Unchecked(platform::ConsoleNewline(), "write", "standard output");
+  std::int32_t err = 0;
+  for (std::string_view part : parts)
+    if (err == 0) err = platform::ConsoleWrite(part);
+  if (err == 0) err = platform::ConsoleNewline();
+  Unchecked(err, "write", "standard output");
+}
+
+void ConsoleLine(std::string_view line) {
+  std::int32_t err = platform::ConsoleWrite(line);
+  if (err == 0) err = platform::ConsoleNewline();
+  Unchecked(err, "write", "standard output");
 }

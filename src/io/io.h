@@ -139,6 +139,9 @@ std::int32_t CloseText(TextFile& file);
 // Unchecked forms: a failure ends the program.
 void MustReadLine(TextFile& file, Str255& line);
 void MustReadLine(TextFile& file, Str255& spare, std::string_view& line);
+// !AtEnd(file) followed by MustReadLine(file, spare, line), in one call for
+// the segment's lines.
+bool MustReadNextLine(TextFile& file, Str255& spare, std::string_view& line);
 void MustWriteLine(TextFile& file, std::initializer_list<std::string_view> parts);
 void MustWriteLine(TextFile& file, std::string_view line);
 void MustWriteText(TextFile& file, std::string_view text);
@@ -231,5 +234,5 @@ std::int32_t ConfigNumber(std::string_view word, const TLinePlace& at);
 // Buffered; unchecked: a failed console write ends the program.
 
 void ConsoleLine(std::initializer_list<std::string_view> parts);
-inline void ConsoleLine(std::string_view line) { ConsoleLine({line}); }
+void ConsoleLine(std::string_view line);
 void ConsoleText(std::string_view text);  // without line end

@@ -191,8 +191,7 @@ TLinePass CheckLines(TextFile& source, TextFile* out, const Str255& newHeader,
   bool firstRead = false;
   Str255 spare;
   std::string_view line;  // in source's buffer or in spare
-  while (!AtEnd(source)) {
-    MustReadLine(source, spare, line);
+  while (MustReadNextLine(source, spare, line)) {
     if (IsBlank(line)) continue;
     if (!firstRead) {
       firstRead = true;
