@@ -356,25 +356,7 @@ void MustWriteLine(TextFile& file, std::initializer_list<std::string_view> parts
   Unchecked(err, "write", file.name);
 }
 
-namespace {
-
-// Off the path of the lines that fit.
-[[gnu::noinline]] void MustWriteLineInParts(TextFile& file, std::string_view line) {
-  MustWriteLine(file, {line});
-}
-
-}  // namespace
-
-void MustWriteLine(TextFile& file, std::string_view line) {
-  // A line that fits is copied in one go: the buffer is not handed on
-  // before a byte that does not fit, so nothing would be written earlier.
-  if (line.size() + 2 > sizeof file.buffer - file.fill) return MustWriteLineInParts(file, line);
-  char* at = file.buffer + file.fill;
-  if (!line.empty()) std::memcpy(at, line.data(), line.size());
-  at[line.size()] = '\r';
-  at[line.size() + 1] = '\n';
-  file.fill += static_cast<std::uint32_t>(line.size() + 2);
-}
+void MustWriteLineAcross(TextFile& file, std::string_view line) { MustWriteLine(file, {line}); }
 
 void MustWriteText(TextFile& file, std::string_view text) {
   Unchecked(WriteText(file, text), "write", file.name);

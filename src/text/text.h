@@ -134,10 +134,10 @@ inline bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The first byte of [p, end) below limit (1 to 128), or end. Sixteen
-// or eight bytes are tested at a time: lines are long runs of ordinary
-// characters.
+// The first byte of [p, end) below limit (at most 128), or end. 32, 16 or
+// 8 bytes are tested at a time: lines are long runs of ordinary characters.
 inline const char* FindByteBelow(const char* p, const char* end, unsigned char limit) {
+  if (limit == 0) return end;
 #ifdef __SSE2__
   // SSE2 is in every x86-64 processor. A byte is below limit when the
   // smaller of it and limit - 1 is itself.

@@ -140,10 +140,10 @@ TEST(CompareFileNames, LettersUpperCasedThenBytes) {
 }
 
 TEST(FindByteBelow, FindsTheFirstLowByteAtEveryPlace) {
-  // Every place around the 16- and 8-byte steps, the byte just at and just
+  // Every place around the 32-, 16- and 8-byte steps, the byte just at and just
   // below the limit, and a view that ends before the byte.
   for (unsigned char limit : {1, 27, 128}) {
-    for (std::size_t length = 0; length <= 40; ++length) {
+    for (std::size_t length = 0; length <= 46; ++length) {
       for (std::size_t at = 0; at <= length; ++at) {
         char text[48];
         std::memset(text, static_cast<char>(0xFF), sizeof text);
@@ -156,4 +156,6 @@ TEST(FindByteBelow, FindsTheFirstLowByteAtEveryPlace) {
       }
     }
   }
+  const char none[40] = {};
+  EXPECT_EQ(none + 40, FindByteBelow(none, none + 40, 0));  // no byte is below 0
 }
