@@ -431,9 +431,3 @@ void ConsoleLine(std::initializer_list<std::string_view> parts) {
   if (err == 0) err = platform::ConsoleNewline();
   Unchecked(err, "write", "standard output");
 }
-
-void ConsoleLine(std::string_view line) {
-  std::int32_t err = platform::ConsoleWrite(line);
-  if (err == 0) err = platform::ConsoleNewline();
-  Unchecked(err, "write", "standard output");
-}

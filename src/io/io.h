@@ -247,5 +247,7 @@ std::int32_t ConfigNumber(std::string_view word, const TLinePlace& at);
 // Buffered; unchecked: a failed console write ends the program.
 
 void ConsoleLine(std::initializer_list<std::string_view> parts);
-void ConsoleLine(std::string_view line);
+inline void ConsoleLine(std::string_view line) {
+  Unchecked(platform::ConsoleWriteLine(line), "write", "standard output");
+}
 void ConsoleText(std::string_view text);  // without line end

@@ -493,6 +493,18 @@ std::int32_t ConsoleNewline() {
   return 0;
 }
 
+std::int32_t ConsoleWriteLine(std::string_view text) {
+  constexpr std::string_view kNewline = "\r\n";
+  if (text.size() + kNewline.size() > sizeof g_console - g_consoleFill) {
+    std::int32_t err = ConsoleWrite(text);
+    return err != 0 ? err : ConsoleNewline();
+  }
+  if (!text.empty()) std::memcpy(g_console + g_consoleFill, text.data(), text.size());
+  g_consoleFill += text.size();
+  for (char c : kNewline) g_console[g_consoleFill++] = c;
+  return 0;
+}
+
 void ErrorLine(std::string_view text) {
   ConsoleFlush();
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
