@@ -4,9 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-void Unchecked(std::int32_t result, std::string_view operation,
-               std::string_view file) {
-  if (result == 0) return;
+void UncheckedFailed(std::int32_t result, std::string_view operation,
+                     std::string_view file) {
   Str255 line("listward: unable to ");
   line += operation;
   line += ' ';
@@ -80,6 +79,13 @@ void Watch(TDamageWatch& w, const char* data, std::size_t size) {
   }
 }
 
+// Lets the watch see the rest of the buffer.
+void CatchUp(TextFile& file) {
+  if (!file.damage.on || file.watched >= file.fill) return;
+  Watch(file.damage, file.buffer + file.watched, file.fill - file.watched);
+  file.watched = file.fill;
+}
+
 // The end of the data: a CR that was the last byte stood alone.
 void WatchEnd(TDamageWatch& w) {
   if (w.found == TDamage::None && w.crPending) {
@@ -93,9 +99,10 @@ void WatchEnd(TDamageWatch& w) {
 bool Fill(TextFile& file) {
   if (file.pos < file.fill) return true;
   if (file.ended || file.pendingError != 0) return false;
+  CatchUp(file);
   std::size_t got = 0;
   std::int32_t err = platform::Read(file.handle, file.buffer, sizeof file.buffer, got);
-  file.pos = 0;
+  file.pos = file.watched = 0;
   file.fill = static_cast<std::uint32_t>(got);
   if (err != 0) {
     file.pendingError = err;
@@ -112,18 +119,19 @@ bool Fill(TextFile& file) {
   if (file.atStart) {
     file.atStart = false;
     if (got >= 3 && std::memcmp(file.buffer, "\xEF\xBB\xBF", 3) == 0) {
-      file.pos = 3;
+      file.pos = file.watched = 3;
       if (got == 3) return Fill(file);
     }
   }
-  if (file.damage.on) Watch(file.damage, file.buffer + file.pos, file.fill - file.pos);
   return true;
 }
 
 void Reset(TextFile& file, std::string_view path, bool writing) {
   file.name = path;
-  file.pos = file.fill = 0;
+  file.pos = file.fill = file.watched = file.tapFrom = 0;
+  file.tap = nullptr;
   file.ended = false;
+  file.nowhere = false;
   file.writing = writing;
   file.atStart = !writing;
   file.pendingError = 0;
@@ -163,9 +171,14 @@ void WatchDamage(TextFile& file) { file.damage.on = true; }
 std::int32_t FinishDamageWatch(TextFile& file) {
   if (!file.damage.on) return 0;
   // Lines end at the Ctrl-Z; the bytes behind it were never asked for.
+  // Each fill is watched before the next is read: no read follows the
+  // first damage.
   file.ended = false;
-  file.pos = file.fill;
-  while (file.damage.found == TDamage::None && Fill(file)) file.pos = file.fill;
+  for (;;) {
+    CatchUp(file);
+    file.pos = file.fill;
+    if (file.damage.found != TDamage::None || !Fill(file)) break;
+  }
   file.ended = true;
   std::int32_t err = file.pendingError;
   file.pendingError = 0;
@@ -182,8 +195,10 @@ bool AtEnd(TextFile& file) {
   return false;
 }
 
-std::int32_t ReadLine(TextFile& file, Str255& line) {
-  line = "";
+namespace {
+
+// The general case: the line in pieces, across fills, CRs dropped.
+std::int32_t ReadPieces(TextFile& file, Str255& line) {
   while (Fill(file)) {
     const char* start = file.buffer + file.pos;
     const char* end = file.buffer + file.fill;
@@ -217,11 +232,99 @@ std::int32_t ReadLine(TextFile& file, Str255& line) {
   return err;
 }
 
+}  // namespace
+
+std::int32_t ReadLine(TextFile& file, Str255& line) {
+  std::string_view read;
+  std::int32_t err = ReadLine(file, line, read);
+  if (read.data() != line.View().data()) line = read;
+  return err;
+}
+
+namespace {
+
+// The watch for the bytes up to next, the end of a line just read.
+[[gnu::noinline]] void WatchUpTo(TextFile& file, const char* next) {
+  const char* from = file.buffer + file.watched;
+  if (from < next) Watch(file.damage, from, static_cast<std::size_t>(next - from));
+  file.watched = static_cast<std::uint32_t>(next - file.buffer);
+}
+
+// Nearly every line lies whole in the buffer and ends in LF or CR LF with
+// no other control character before: it is taken where it stands, found by
+// one scan, and the watch only counts it. False for any other line, which
+// is then left to ReadPieces.
+inline bool TakeCleanLine(TextFile& file, std::string_view& line) {
+  if (file.pos >= file.fill) return false;
+  const char* start = file.buffer + file.pos;
+  const char* end = file.buffer + file.fill;
+  const char* p = FindByteBelow(start, end, kFirstPlain);
+  const char* next;
+  if (p < end && *p == '\n')
+    next = p + 1;
+  else if (end - p >= 2 && p[0] == '\r' && p[1] == '\n')
+    next = p + 2;
+  else
+    return false;
+  const std::size_t length = static_cast<std::size_t>(p - start);
+  TDamageWatch& w = file.damage;
+  if (w.on) {
+    if (file.watched == file.pos && w.column == 0 && !w.crPending && !w.afterEnd) {
+      if (length > Str255::kCapacity && w.found == TDamage::None)
+        Found(w, TDamage::LongLine, w.line);
+      ++w.line;
+      file.watched = static_cast<std::uint32_t>(next - file.buffer);
+    } else {
+      WatchUpTo(file, next);
+    }
+  }
+  file.pos = static_cast<std::uint32_t>(next - file.buffer);
+  line = std::string_view(start, length < Str255::kCapacity ? length : Str255::kCapacity);
+  return true;
+}
+
+}  // namespace
+
+std::int32_t ReadLine(TextFile& file, Str255& spare, std::string_view& line) {
+  if (TakeCleanLine(file, line)) return 0;
+  spare = "";
+  std::int32_t err = ReadPieces(file, spare);
+  line = spare.View();
+  return err;
+}
+
+bool MustReadNextLine(TextFile& file, Str255& spare, std::string_view& line) {
+  // A clean line is never the end: it does not begin with a Ctrl-Z.
+  if (TakeCleanLine(file, line)) return true;
+  if (AtEnd(file)) return false;
+  MustReadLine(file, spare, line);
+  return true;
+}
+
 std::int32_t FlushText(TextFile& file) {
   if (!file.writing || file.fill == 0) return 0;
+  TapBuffered(file);
   std::uint32_t fill = file.fill;
-  file.fill = 0;
+  file.fill = file.tapFrom = 0;
+  if (file.nowhere) return 0;
   return platform::Write(file.handle, file.buffer, fill);
+}
+
+void CreateNowhereText(TextFile& file, std::string_view name) {
+  Reset(file, name, true);
+  file.handle = platform::kNoFile;
+  file.nowhere = true;
+}
+
+void SetTap(TextFile& file, TTextTap* tap) {
+  file.tap = tap;
+  file.tapFrom = file.fill;
+}
+
+void TapBuffered(TextFile& file) {
+  if (file.tap != nullptr && file.tapFrom < file.fill)
+    file.tap->Passing(std::string_view(file.buffer + file.tapFrom, file.fill - file.tapFrom));
+  file.tapFrom = file.fill;
 }
 
 std::int32_t WriteText(TextFile& file, std::string_view text) {
@@ -241,10 +344,19 @@ void MustReadLine(TextFile& file, Str255& line) {
   Unchecked(ReadLine(file, line), "read", file.name);
 }
 
-void MustWriteLine(TextFile& file, std::initializer_list<std::string_view> parts) {
-  for (std::string_view part : parts) Unchecked(WriteText(file, part), "write", file.name);
-  Unchecked(WriteText(file, "\r\n"), "write", file.name);
+void MustReadLine(TextFile& file, Str255& spare, std::string_view& line) {
+  Unchecked(ReadLine(file, spare, line), "read", file.name);
 }
+
+void MustWriteLine(TextFile& file, std::initializer_list<std::string_view> parts) {
+  std::int32_t err = 0;
+  for (std::string_view part : parts)
+    if (err == 0) err = WriteText(file, part);
+  if (err == 0) err = WriteText(file, "\r\n");
+  Unchecked(err, "write", file.name);
+}
+
+void MustWriteLineAcross(TextFile& file, std::string_view line) { MustWriteLine(file, {line}); }
 
 void MustWriteText(TextFile& file, std::string_view text) {
   Unchecked(WriteText(file, text), "write", file.name);
@@ -313,6 +425,9 @@ void ConsoleText(std::string_view text) {
 }
 
 void ConsoleLine(std::initializer_list<std::string_view> parts) {
-  for (std::string_view part : parts) ConsoleText(part);
-  Unchecked(platform::ConsoleNewline(), "write", "standard output");
+  std::int32_t err = 0;
+  for (std::string_view part : parts)
+    if (err == 0) err = platform::ConsoleWrite(part);
+  if (err == 0) err = platform::ConsoleNewline();
+  Unchecked(err, "write", "standard output");
 }

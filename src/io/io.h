@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string_view>
 
@@ -19,8 +20,14 @@
 // Unchecked operations: a non-zero result ends the program at once, after one
 // line on standard error naming the operation, the file and the error
 // number, with that number as exit code (255 when it does not fit).
-void Unchecked(std::int32_t result, std::string_view operation,
-               std::string_view file);
+[[noreturn]] void UncheckedFailed(std::int32_t result, std::string_view operation,
+                                  std::string_view file);
+// Inline: every line read and written goes through here, and only the test
+// for 0 belongs on that path.
+inline void Unchecked(std::int32_t result, std::string_view operation,
+                      std::string_view file) {
+  if (result != 0) [[unlikely]] UncheckedFailed(result, operation, file);
+}
 
 // Ends the program when a lock on path cannot be taken: held by another
 // run for the whole wait (kSharingViolation), "! Another ListWard run is
@@ -56,6 +63,15 @@ struct TDamageWatch {
   bool afterEnd = false;        // a Ctrl-Z was seen
 };
 
+// Sees the bytes of a file being written on their way out.
+class TTextTap {
+ public:
+  virtual void Passing(std::string_view bytes) = 0;
+
+ protected:
+  ~TTextTap() = default;
+};
+
 struct TextFile {
   platform::FileHandle handle = platform::kNoFile;
   Str255 name;                    // for the error line of unchecked operations
@@ -63,8 +79,16 @@ struct TextFile {
   std::uint32_t pos = 0, fill = 0;  // reading: next byte, bytes held; writing: fill
   bool ended = false;             // end of data or Ctrl-Z seen
   bool writing = false;           // created for writing: the buffer holds output
+  bool nowhere = false;           // writing: the bytes are dropped (CreateNowhereText)
   TDamageWatch damage;
+  // Reading: the damage watch has seen the buffer up to here. It follows
+  // the lines read and catches up before the buffer is filled anew, so the
+  // bytes of a line are looked at once.
+  std::uint32_t watched = 0;
   bool atStart = false;           // reading: nothing read yet
+  // Writing: the buffered bytes from tapFrom on have not passed tap yet.
+  TTextTap* tap = nullptr;
+  std::uint32_t tapFrom = 0;
   char buffer[kTextBufferSize];
 };
 
@@ -94,6 +118,18 @@ std::int32_t CreateTempText(TextFile& file, std::string_view dir, std::string_vi
 // leaves it false; the next ReadLine returns that error.
 bool AtEnd(TextFile& file);
 std::int32_t ReadLine(TextFile& file, Str255& line);
+// The same without a copy: line is the line in the file's buffer, or in
+// spare when it had to be put together (CRs dropped, a longer line cut, a
+// line across two fills). It stays valid until the next read of file.
+std::int32_t ReadLine(TextFile& file, Str255& spare, std::string_view& line);
+// A file to write to that keeps nothing: its bytes only pass its tap. Never
+// closed.
+void CreateNowhereText(TextFile& file, std::string_view name);
+// From the next byte written on, every byte passes tap before it goes to
+// the system (nullptr: none).
+void SetTap(TextFile& file, TTextTap* tap);
+// Hands the bytes still buffered to the tap now.
+void TapBuffered(TextFile& file);
 // Writes the bytes as they are (no line end).
 std::int32_t WriteText(TextFile& file, std::string_view text);
 // Hands buffered writes to the system.
@@ -103,7 +139,24 @@ std::int32_t CloseText(TextFile& file);
 
 // Unchecked forms: a failure ends the program.
 void MustReadLine(TextFile& file, Str255& line);
+void MustReadLine(TextFile& file, Str255& spare, std::string_view& line);
+// !AtEnd(file) followed by MustReadLine(file, spare, line), in one call for
+// the segment's lines.
+bool MustReadNextLine(TextFile& file, Str255& spare, std::string_view& line);
 void MustWriteLine(TextFile& file, std::initializer_list<std::string_view> parts);
+// A line that does not fit in the buffer's room: written in parts.
+[[gnu::noinline]] void MustWriteLineAcross(TextFile& file, std::string_view line);
+// Inline: every line of a segment and of a report is written here. A line
+// that fits is copied in one go: the buffer is not handed on before a byte
+// that does not fit, so nothing would be written earlier.
+inline void MustWriteLine(TextFile& file, std::string_view line) {
+  if (line.size() + 2 > sizeof file.buffer - file.fill) return MustWriteLineAcross(file, line);
+  char* at = file.buffer + file.fill;
+  if (!line.empty()) std::memcpy(at, line.data(), line.size());
+  at[line.size()] = '\r';
+  at[line.size() + 1] = '\n';
+  file.fill += static_cast<std::uint32_t>(line.size() + 2);
+}
 void MustWriteText(TextFile& file, std::string_view text);
 void MustClose(TextFile& file);
 
@@ -194,5 +247,7 @@ std::int32_t ConfigNumber(std::string_view word, const TLinePlace& at);
 // Buffered; unchecked: a failed console write ends the program.
 
 void ConsoleLine(std::initializer_list<std::string_view> parts);
-inline void ConsoleLine(std::string_view line) { ConsoleLine({line}); }
+inline void ConsoleLine(std::string_view line) {
+  Unchecked(platform::ConsoleWriteLine(line), "write", "standard output");
+}
 void ConsoleText(std::string_view text);  // without line end

@@ -70,6 +70,9 @@ Str255 Argument(int index);
 // CR LF on Windows).
 std::int32_t ConsoleWrite(std::string_view text);
 std::int32_t ConsoleNewline();
+// ConsoleWrite(text) and ConsoleNewline() in one call: a run with many
+// findings writes such a line for each.
+std::int32_t ConsoleWriteLine(std::string_view text);
 std::int32_t ConsoleFlush();
 // One line on the standard error stream, console output flushed first.
 void ErrorLine(std::string_view text);

@@ -2,6 +2,10 @@
 // nodelist CRC of the lines that follow the header.
 #include "segment/segment.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 const char* const kMonthNames[12] = {
@@ -93,11 +97,8 @@ struct TCrcTables {
 };
 constexpr TCrcTables kCrc;
 
-}  // namespace
-
-std::uint16_t UpdateCrc16(std::string_view bytes, std::uint16_t crc) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::size_t n = bytes.size();
+// Eight bytes at a time through the tables.
+std::uint16_t TableCrc16(const unsigned char* p, std::size_t n, std::uint16_t crc) {
   const auto& t = kCrc.entry;
   for (; n >= 8; n -= 8, p += 8) {
     crc = static_cast<std::uint16_t>(
@@ -107,6 +108,67 @@ std::uint16_t UpdateCrc16(std::string_view bytes, std::uint16_t crc) {
   for (; n > 0; --n, ++p)
     crc = static_cast<std::uint16_t>((crc << 8) ^ t[0][((crc >> 8) ^ *p) & 0xFF]);
   return crc;
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define LISTWARD_CRC_FOLDING 1
+
+// x^n modulo the polynomial x^16 + x^12 + x^5 + 1.
+constexpr std::uint64_t PowerOfX(int n) {
+  std::uint32_t r = 1;
+  for (int i = 0; i < n; ++i) {
+    r <<= 1;
+    if (r & 0x10000) r ^= 0x11021;
+  }
+  return r;
+}
+
+// The whole output of a segment passes through here, so long runs are
+// folded 16 bytes at a time with carry-less multiplication (some 0.5
+// instructions a byte against 3 for the tables). The message, its first
+// bit the highest, is congruent modulo the polynomial to a 128-bit
+// remainder: each step multiplies the remainder by x^128, which its two
+// halves do as x^192 and x^128 reduced to 16 bits, and adds the next block.
+// The CRC of the message is then the CRC of that remainder as 16 bytes;
+// the register's start value is its first 16 bits added in.
+__attribute__((target("pclmul,ssse3"))) std::uint16_t FoldedCrc16(const unsigned char* p,
+                                                                   std::size_t n,
+                                                                   std::uint16_t crc) {
+  const __m128i highFirst = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m128i k = _mm_set_epi64x(static_cast<long long>(PowerOfX(128)),
+                                   static_cast<long long>(PowerOfX(192)));
+  __m128i rest = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), highFirst);
+  rest = _mm_xor_si128(rest, _mm_set_epi64x(static_cast<long long>(std::uint64_t{crc} << 48), 0));
+  const unsigned char* end = p + (n & ~std::size_t{15});
+  for (p += 16; p < end; p += 16) {
+    __m128i block =
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), highFirst);
+    rest = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(rest, k, 0x01),
+                                       _mm_clmulepi64_si128(rest, k, 0x10)),
+                         block);
+  }
+  unsigned char remainder[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(remainder), _mm_shuffle_epi8(rest, highFirst));
+  return TableCrc16(p, n & 15, TableCrc16(remainder, 16, 0));
+}
+
+// Carry-less multiplication is not in every x86-64 processor.
+bool CanFold() {
+  // Asked once: the answer holds for the run.
+  static const bool can = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("ssse3");
+  return can;
+}
+#endif
+
+}  // namespace
+
+std::uint16_t UpdateCrc16(std::string_view bytes, std::uint16_t crc) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+#ifdef LISTWARD_CRC_FOLDING
+  // Below some 64 bytes the final remainder costs more than folding saves.
+  if (bytes.size() >= 64 && CanFold()) return FoldedCrc16(p, bytes.size(), crc);
+#endif
+  return TableCrc16(p, bytes.size(), crc);
 }
 
 Str5 CrcText(std::uint16_t crc) { return ZeroPadded(crc, 5); }

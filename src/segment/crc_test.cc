@@ -112,6 +112,38 @@ TEST(Crc16, TextAtOnceAgreesWithByteByByte) {
   }
 }
 
+TEST(Crc16, LongTextsAgreeWithByteByByte) {
+  // Long texts take the folded path where the processor has one: every
+  // length around its 16-byte blocks and its lower limit, from many
+  // starting states, and a whole buffer's worth.
+  std::string text;
+  std::uint32_t seed = 12345;
+  for (int i = 0; i < 70000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    text += static_cast<char>(seed >> 24);
+  }
+  auto bitwise = [&](std::size_t from, std::size_t length, std::uint16_t crc) {
+    for (std::size_t i = from; i < from + length; ++i)
+      crc = BitwiseCrc(static_cast<std::uint8_t>(text[i]), crc);
+    return crc;
+  };
+  for (std::uint32_t start = 0; start <= 0xFFFF; start += 9973) {
+    for (std::size_t length = 40; length <= 300; ++length) {
+      const std::size_t from = length % 7;  // unaligned starts too
+      ASSERT_EQ(bitwise(from, length, static_cast<std::uint16_t>(start)),
+                UpdateCrc16(std::string_view(text).substr(from, length),
+                            static_cast<std::uint16_t>(start)))
+          << start << " " << length;
+    }
+  }
+  EXPECT_EQ(bitwise(3, 65536, 0x1D0F), UpdateCrc16(std::string_view(text).substr(3, 65536), 0x1D0F));
+  // Split anywhere, the parts give the same CRC as the whole.
+  const std::string_view all = std::string_view(text).substr(0, 5000);
+  for (std::size_t cut : {0, 1, 17, 63, 64, 1000, 4999, 5000})
+    EXPECT_EQ(bitwise(0, 5000, 0), UpdateCrc16(all.substr(cut), UpdateCrc16(all.substr(0, cut), 0)))
+        << cut;
+}
+
 TEST(Crc16, TextHasFiveDigits) {
   EXPECT_EQ("00000", CrcText(0).View());
   EXPECT_EQ("00042", CrcText(42).View());

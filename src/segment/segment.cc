@@ -15,19 +15,25 @@ namespace {
 constexpr std::string_view kOldTempName = "NLSEGtmp.$$$";
 
 // A blank line would turn into a made-up entry in a published nodelist.
-bool IsBlank(const Str255& line) {
-  for (std::size_t i = 0; i < line.Length(); ++i)
-    if (line[i] != ' ') return false;
+bool IsBlank(std::string_view line) {
+  for (char c : line)
+    if (c != ' ') return false;
   return true;
 }
 
 // Only a comment can be the segment's own header; an entry never is, whatever
 // its text.
-bool IsOwnHeader(const Str255& line) { return line[0] == ';' && line.Contains("Day number"); }
-
-std::uint16_t FeedLine(std::uint16_t crc, std::string_view line) {
-  return UpdateCrc16("\r\n", UpdateCrc16(line, crc));
+bool IsOwnHeader(std::string_view line) {
+  return line[0] == ';' && line.find("Day number") != std::string_view::npos;
 }
+
+// Sums what is written after the header line into the nodelist CRC, a
+// whole buffer at a time.
+class TCrcTap final : public TTextTap {
+ public:
+  void Passing(std::string_view bytes) override { crc = UpdateCrc16(bytes, crc); }
+  std::uint16_t crc = 0;
+};
 
 // Findings go to the console and the segment's report file (none in a dry
 // run).
@@ -36,7 +42,7 @@ class TSegmentFindings final : public TFindingSink {
   explicit TSegmentFindings(TextFile* report) : report_(report) {}
   void Finding(std::string_view consoleLine, std::string_view reportLine) override {
     ConsoleLine(consoleLine);
-    if (report_ != nullptr) MustWriteLine(*report_, {reportLine});
+    if (report_ != nullptr) MustWriteLine(*report_, reportLine);
   }
 
  private:
@@ -173,35 +179,43 @@ void WriteHeader(TextFile* out, const Str255& firstLine) {
 }
 
 // Checks every line of source; the lines to keep go to out (none under
-// NOTOUCH and in a dry run) and, with rewrite, into the CRC. The first line that is not blank decides the header: the
-// segment's own, or a new one in front of it. An empty segment gets a new
-// one too.
-TLinePass CheckLines(TextFile& source, TextFile* out, bool rewrite, const Str255& newHeader,
+// NOTOUCH; in a dry run a file written to nowhere), and what follows the
+// header line into the CRC. The first line that is not blank decides the
+// header: the segment's own, or a new one in front of it. An empty segment
+// gets a new one too.
+TLinePass CheckLines(TextFile& source, TextFile* out, const Str255& newHeader,
                      TSegmentState& state, const TCheckTables& tables) {
   TLinePass pass;
   pass.firstLine = newHeader;
+  TCrcTap crc;
   bool firstRead = false;
-  Str255 line;
-  while (!AtEnd(source)) {
-    MustReadLine(source, line);
+  Str255 spare;
+  std::string_view line;  // in source's buffer or in spare
+  while (MustReadNextLine(source, spare, line)) {
     if (IsBlank(line)) continue;
     if (!firstRead) {
       firstRead = true;
-      if (IsOwnHeader(line)) {
-        // The segment's own header keeps its date and day number; it stays
-        // out of the CRC.
-        pass.firstLine = line;
-        WriteHeader(out, pass.firstLine);
-        continue;
-      }
+      // The segment's own header keeps its date and day number; it stays
+      // out of the CRC.
+      const bool own = IsOwnHeader(line);
+      if (own) pass.firstLine = line;
       WriteHeader(out, pass.firstLine);
+      if (out != nullptr) SetTap(*out, &crc);
+      if (own) continue;
     }
-    if (line[0] != ';') line = CheckEntry(line, state, tables);
-    if (!rewrite || line.Empty()) continue;
-    if (out != nullptr) MustWriteLine(*out, {line});
-    pass.crc = FeedLine(pass.crc, line);
+    if (line[0] == ';') {
+      if (out != nullptr) MustWriteLine(*out, line);
+      continue;
+    }
+    const Str255 checked = CheckEntry(line, state, tables);
+    if (out != nullptr && !checked.Empty()) MustWriteLine(*out, checked);
   }
   if (!firstRead) WriteHeader(out, pass.firstLine);
+  if (out != nullptr) {
+    TapBuffered(*out);
+    SetTap(*out, nullptr);
+  }
+  pass.crc = crc.crc;
   return pass;
 }
 
@@ -335,9 +349,19 @@ TLinePass CheckStep(const TSegmentJob& job, const Str255& header, TSegmentState&
     MustWriteText(job.report.file, "\n");
     MustWriteLine(job.report.file, {" Processing file ", job.path});
   }
+  // A dry run writes nothing but checks what a real run would write: its
+  // lines go nowhere, passing the CRC on the way. A 64 KiB buffer: static,
+  // off the stack, with no heap.
+  static TextFile nowhere;
+  TextFile* out = nullptr;
+  if (job.touch) {
+    out = &job.segment.file;
+  } else if (job.rewrite) {
+    CreateNowhereText(nowhere, job.path);
+    out = &nowhere;
+  }
   if (job.rewrite) WatchDamage(job.source);
-  TLinePass pass = CheckLines(job.source, job.touch ? &job.segment.file : nullptr, job.rewrite,
-                              header, state, tables);
+  TLinePass pass = CheckLines(job.source, out, header, state, tables);
   if (job.rewrite) Unchecked(FinishDamageWatch(job.source), "read", job.path);
   return pass;
 }

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <string_view>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 template <std::size_t N>
 class ShortString {
   static_assert(N >= 1 && N <= 255, "the length is one byte");
@@ -130,9 +134,33 @@ inline bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The first byte of [p, end) below limit (at most 128), or end. Eight bytes
-// are tested at a time: lines are long runs of ordinary characters.
+// The first byte of [p, end) below limit (at most 128), or end. 32, 16 or
+// 8 bytes are tested at a time: lines are long runs of ordinary characters.
 inline const char* FindByteBelow(const char* p, const char* end, unsigned char limit) {
+  if (limit == 0) return end;
+#ifdef __SSE2__
+  // SSE2 is in every x86-64 processor. A byte is below limit when the
+  // smaller of it and limit - 1 is itself.
+  const __m128i highest = _mm_set1_epi8(static_cast<char>(limit - 1));
+  while (end - p >= 32) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    __m128i xHits = _mm_cmpeq_epi8(_mm_min_epu8(x, highest), x);
+    __m128i yHits = _mm_cmpeq_epi8(_mm_min_epu8(y, highest), y);
+    if (_mm_movemask_epi8(_mm_or_si128(xHits, yHits)) != 0) {
+      unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(xHits)) |
+                      static_cast<unsigned>(_mm_movemask_epi8(yHits)) << 16;
+      return p + std::countr_zero(hits);
+    }
+    p += 32;
+  }
+  while (end - p >= 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, highest), x));
+    if (hits != 0) return p + std::countr_zero(static_cast<unsigned>(hits));
+    p += 16;
+  }
+#endif
   constexpr std::uint64_t kOnes = 0x0101010101010101ull;
   constexpr std::uint64_t kHighs = 0x8080808080808080ull;
   const std::uint64_t below = kOnes * limit;
@@ -187,6 +215,13 @@ Str255 TrimSpaces(std::string_view s);
 template <class Size, class Flush>
 std::int32_t AppendBuffered(char* buffer, std::size_t capacity, Size& fill,
                             std::string_view text, Flush flush) {
+  // Text that fits goes in at once: the buffer is only handed on when a
+  // byte does not fit, so nothing is written earlier than byte by byte.
+  if (text.size() <= capacity - fill) {
+    if (!text.empty()) std::memcpy(buffer + fill, text.data(), text.size());
+    fill += static_cast<Size>(text.size());
+    return 0;
+  }
   while (!text.empty()) {
     if (fill == capacity) {
       std::int32_t err = flush();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 TEST(ShortString, KeepsFirstCharacters) {
@@ -136,4 +137,25 @@ TEST(CompareFileNames, LettersUpperCasedThenBytes) {
     EXPECT_EQ(c.want, sign(CompareFileNames(c.a, c.b)));
     EXPECT_EQ(-c.want, sign(CompareFileNames(c.b, c.a)));
   }
+}
+
+TEST(FindByteBelow, FindsTheFirstLowByteAtEveryPlace) {
+  // Every place around the 32-, 16- and 8-byte steps, the byte just at and just
+  // below the limit, and a view that ends before the byte.
+  for (unsigned char limit : {1, 27, 128}) {
+    for (std::size_t length = 0; length <= 46; ++length) {
+      for (std::size_t at = 0; at <= length; ++at) {
+        char text[48];
+        std::memset(text, static_cast<char>(0xFF), sizeof text);
+        for (std::size_t i = 0; i < sizeof text; ++i)
+          if (i % 5 == 1) text[i] = static_cast<char>(limit);  // not below
+        if (at < sizeof text) text[at] = static_cast<char>(limit - 1);
+        const char* found = FindByteBelow(text, text + length, limit);
+        ASSERT_EQ(text + (at < length ? at : length), found)
+            << int{limit} << " " << length << " " << at;
+      }
+    }
+  }
+  const char none[40] = {};
+  EXPECT_EQ(none + 40, FindByteBelow(none, none + 40, 0));  // no byte is below 0
 }
