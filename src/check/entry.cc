@@ -269,6 +269,35 @@ class TInternetTest {
   int known_ = -1;
 };
 
+// The high bit of each byte of w (eight characters) that is neither a
+// digit nor a dash.
+std::uint64_t NotDigitOrDash(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kLows = 0x7F7F7F7F7F7F7F7Fu;
+  const std::uint64_t digits = w ^ (kOnes * '0');  // a digit is now 0 to 9
+  const std::uint64_t notDigit = ((digits & kLows) + kOnes * (0x80 - 10)) | digits;
+  const std::uint64_t dashes = w ^ (kOnes * '-');  // a dash is now 0
+  const std::uint64_t isDash = ~(((dashes & kLows) + kLows) | dashes);
+  return notDigit & ~isDash & ~kLows;
+}
+
+// Whether text holds digits and dashes only. A phone is some fifteen
+// characters: eight at a time, the last eight overlapping the ones before.
+bool DigitsAndDashes(std::string_view text) {
+  if (text.size() < 8) {
+    for (char c : text)
+      if (c != '-' && !IsDigit(c)) return false;
+    return true;
+  }
+  auto word = [&](std::size_t at) {
+    std::uint64_t w;
+    std::memcpy(&w, text.data() + at, 8);  // the byte order does not matter here
+    return w;
+  };
+  std::uint64_t bad = NotDigitOrDash(word(text.size() - 8));
+  for (std::size_t at = 0; at + 8 < text.size() && bad == 0; at += 8) bad = NotDigitOrDash(word(at));
+  return bad == 0;
+}
+
 // False for an invalid phone (the empty one included); a valid unpublished
 // one, in any letter case, becomes the view of its normal form. An Internet
 // node may have an IP address instead.
@@ -281,10 +310,7 @@ bool IsValidPhone(std::string_view& phone, TInternetTest& internetNode) {
   }
   if (phone.size() >= 3 && phone[0] == '0' && phone[1] == '0' && phone[2] == '0')
     return IsIpPhone(phone) && internetNode();
-  for (char c : phone) {
-    if (c != '-' && !IsDigit(c)) return false;
-  }
-  return true;
+  return DigitsAndDashes(phone);
 }
 
 // Pvt entries are members of a local network only: outside a net an

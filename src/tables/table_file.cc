@@ -158,7 +158,9 @@ void IndexPatternBits(const TFlag* patterns, int count, TPatternBits& bits) {
       if (n == pattern.size() || star) SetPatternBit(bits.LengthFits[n], k);
     }
     const std::size_t part = ComparedPart(pattern);
-    for (std::size_t i = 0; i < TPatternBits::kPositions; ++i) {
+    // Beyond the longest compared stretch every pattern accepts anything,
+    // and nothing reads there.
+    for (std::size_t i = 0; i < compared; ++i) {
       for (int cls = 0; cls < classes; ++cls) {
         bool accepts = true;
         if (i < part) {
