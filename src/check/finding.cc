@@ -8,18 +8,17 @@ void WriteFinding(TSegmentState& state, std::string_view consoleMark,
   // The longest finding (a removed entry: node text and a SysOp of 255
   // characters) stays far below this.
   char line[1024];
-  std::size_t length = 1;
-  line[0] = ' ';
+  // The report form is one blank and the parts; the console form puts the
+  // mark ("# " or "= ") in front of the same parts. The mark ends in that
+  // blank, so one text holds both forms: the console form from its start,
+  // the report form from its second character.
+  line[0] = consoleMark[0];
+  line[1] = ' ';
+  std::size_t length = 2;
   for (std::string_view part : parts) {
     std::size_t n = part.size() < sizeof line - length ? part.size() : sizeof line - length;
     if (n > 0) std::memcpy(line + length, part.data(), n);
     length += n;
   }
-  // The report form is one blank and the parts; the console form puts the
-  // mark ("# " or "= ") in front of the same parts.
-  std::string_view report(line, length);
-  char console[sizeof line + 2];
-  std::memcpy(console, consoleMark.data(), consoleMark.size());
-  std::memcpy(console + consoleMark.size(), line + 1, length - 1);
-  state.Findings->Finding(std::string_view(console, consoleMark.size() + length - 1), report);
+  state.Findings->Finding(std::string_view(line, length), std::string_view(line + 1, length - 1));
 }

@@ -550,45 +550,74 @@ TFieldFlags TakeApart(const TPadded& padded, Str255& text, TFlagList& flags, TFl
   field.ordinaryEnd = n;
   TFlagMemo& memo = tables.FlagMemo;
   TFlagMemo& userMemo = tables.UserFlagMemo;
-  bool inUser = false;
   // The leading comma goes, whatever character stands there. An empty
   // ordinary flag is always valid, matches no redundancy or duplicate and is
   // dropped by the rebuild, so it is not stored at all.
-  for (std::size_t pos = 1; pos < n;) {
+  std::size_t pos = 1;
+  // Whether one of the flags so far may hold a CONVERT text.
+  bool mayConvert = false;
+  for (; pos < n;) {
+    const TPiece piece = NextPiece(copy + pos);
+    if (copy[pos] == 'U' && copy[pos - 1] == ',') break;  // the marker
+    if (piece.length > 0 && flags.count < kMaxEntryFlags) {
+      const std::size_t key =
+          MemoEntry(memo, std::string_view(copy + pos, piece.length), piece.key, tables);
+      flags.Add(pos, piece.length, key);
+      mayConvert |= memo.Entries[key].mayConvert;
+    }
+    pos += piece.length + 1;
+  }
+  if (pos < n) {
+    // The marker, then the user flags.
+    const TPiece marker = NextPiece(copy + pos);
+    field.ordinaryEnd = pos - 1;
+    mayConvert |= MayConvert(std::string_view(copy + pos, marker.length), tables);
+    if (marker.length > 1) {
+      const std::string_view rest(copy + pos + 1, marker.length - 1);
+      userFlags.Add(pos + 1, rest.size(), MemoEntry(userMemo, rest, MemoKey(rest), tables));
+    }
+    pos += marker.length + 1;
+  }
+  for (; pos < n && userFlags.count < kMaxEntryFlags;) {
     const TPiece piece = NextPiece(copy + pos);
     const std::size_t end = pos + piece.length;
-    const std::string_view written(copy + pos, piece.length);
-    if (!inUser && copy[pos] == 'U' && copy[pos - 1] == ',') {
-      inUser = true;
-      field.ordinaryEnd = pos - 1;
-      if (lookForConversions) field.mayConvert |= MayConvert(written, tables);
-      if (piece.length > 1) {
-        const std::string_view rest = written.substr(1);
-        userFlags.Add(pos + 1, rest.size(), MemoEntry(userMemo, rest, MemoKey(rest), tables));
-      }
-    } else if (!inUser) {
-      if (piece.length > 0 && flags.count < kMaxEntryFlags) {
-        const std::size_t key = MemoEntry(memo, written, piece.key, tables);
-        flags.Add(pos, piece.length, key);
-        field.mayConvert |= lookForConversions && memo.Entries[key].mayConvert;
-      }
-    } else if (userFlags.count < kMaxEntryFlags) {
-      std::size_t from = pos;
-      if (userFlags.count > 0)
-        while (from < end && copy[from] == 'U') ++from;
-      const std::string_view kept(copy + from, end - from);
-      const std::size_t key = MemoEntry(userMemo, kept, from == pos ? piece.key : MemoKey(kept), tables);
-      userFlags.Add(from, kept.size(), key);
-      if (lookForConversions)
-        field.mayConvert |= from == pos ? userMemo.Entries[key].mayConvert : MayConvert(written, tables);
-    }
+    std::size_t from = pos;
+    if (userFlags.count > 0)
+      while (from < end && copy[from] == 'U') ++from;
+    const std::string_view kept(copy + from, end - from);
+    const std::size_t key = MemoEntry(userMemo, kept, from == pos ? piece.key : MemoKey(kept), tables);
+    userFlags.Add(from, kept.size(), key);
+    mayConvert |= from == pos ? userMemo.Entries[key].mayConvert
+                              : MayConvert(std::string_view(copy + pos, piece.length), tables);
     pos = end + 1;
   }
+  field.mayConvert = lookForConversions && mayConvert;
   // The empty piece behind a comma that ends the text was never taken; an
   // empty last flag that stands before the end is dropped here.
   if (userFlags.count > 0 && copy[n - 1] != ',' && userFlags.slots[userFlags.count - 1].len == 0)
     --userFlags.count;
   return field;
+}
+
+// The only pair whose forms differ beyond their lead: the console quotes
+// the flag, the report does not. Each is put together once, part by part.
+void ReportInvalidFlag(std::string_view flag, std::string_view node, TSegmentState& state) {
+  char console[2 * Str255::kCapacity], report[2 * Str255::kCapacity];
+  std::size_t c = 0, r = 0;
+  auto put = [](char* line, std::size_t& length, std::string_view part) {
+    std::memcpy(line + length, part.data(), part.size());
+    length += part.size();
+  };
+  put(console, c, "# ERROR  : invalid flag \"");
+  put(report, r, " ERROR  : invalid flag ");
+  for (std::size_t* length : {&c, &r}) {
+    char* line = length == &c ? console : report;
+    put(line, *length, flag);
+    if (length == &c) line[(*length)++] = '"';
+    put(line, *length, " for ");
+    put(line, *length, node.substr(0, Str255::kCapacity));
+  }
+  state.Findings->Finding({console, c}, {report, r});
 }
 
 // What testing the ordinary flags left for the later steps: the flags
@@ -630,17 +659,7 @@ TTested TestFlags(TFlagList& flags, std::string_view node, TSegmentState& state,
       if (slot.firstPair >= 0) tested.heads[tested.headCount++] = at;
       continue;
     }
-    // The only pair whose forms differ beyond their lead: the console
-    // quotes the flag, the report does not.
-    Str255 console("# ERROR  : invalid flag \"");
-    Str255 report(" ERROR  : invalid flag ");
-    for (Str255* line : {&console, &report}) {
-      *line += flags.At(i);
-      if (line == &console) *line += '"';
-      *line += " for ";
-      *line += node;
-    }
-    state.Findings->Finding(console, report);
+    ReportInvalidFlag(flags.At(i), node, state);
     ++state.Counts.FlagErrors;
     slot.len = 0;
   }
