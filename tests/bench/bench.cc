@@ -176,6 +176,7 @@ long CountEntries(const fs::path& path) {
   return entries;
 }
 
+// A short file whole (what cp or dd said when it failed).
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -183,15 +184,16 @@ std::string ReadFile(const fs::path& path) {
 
 // The summary counters of a run's console output, and the findings that
 // have no counter, on one line: shows which kinds of fault the input holds.
-std::string Findings(const std::string& console) {
+// Read a line at a time: the output of a large segment held whole would
+// swell this process, and each child forked after it would count those
+// pages in its own peak memory.
+std::string Findings(const fs::path& console) {
+  std::ifstream in(console, std::ios::binary);
   std::string summary;
   long removed = 0, cut = 0;
-  std::size_t pos = 0;
-  while (pos < console.size()) {
-    std::size_t end = console.find('\n', pos);
-    if (end == std::string::npos) end = console.size();
-    std::string_view line(console.data() + pos, end - pos);
-    pos = end + 1;
+  std::string text;
+  while (std::getline(in, text)) {
+    std::string_view line = text;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.starts_with("# WARNING: entry for") && line.ends_with("removed.")) ++removed;
     if (line.ends_with("cut to 157 for MAKENL")) ++cut;
@@ -257,7 +259,7 @@ Figures Measure(const Input& input, const std::string& table, int reps, const fs
       std::fprintf(stderr, "bench: %s: run %d ended with exit code %d; console output in %s\n",
                    input.label.c_str(), rep + 1, run.exit_code, console.string().c_str());
     }
-    if (rep == 0) figures.findings = Findings(ReadFile(console));
+    if (rep == 0) figures.findings = Findings(console);
     figures.run_wall.push_back(run.wall);
     figures.run_cpu.push_back(run.cpu);
     figures.copy_wall.push_back(cp.wall);
