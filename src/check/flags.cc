@@ -46,9 +46,9 @@ struct TFlagList {
 
 // ---- Texts eight characters at a time ----
 //
-// Flags are a few characters long, and most of a field's cost was spent
-// going over them one character at a time: finding the commas, hashing,
-// comparing with the memo. Words of eight characters do each in a few
+// Flags are a few characters long: going over them one character at a
+// time (finding the commas, hashing, comparing with the memo) costs more
+// than anything done with them. Words of eight characters do each in a few
 // steps.
 
 constexpr std::uint64_t kOnes = 0x0101010101010101u;
@@ -592,8 +592,8 @@ TFieldFlags TakeApart(const TPadded& padded, Str255& text, TFlagList& flags, TFl
     pos = end + 1;
   }
   field.mayConvert = lookForConversions && mayConvert;
-  // The empty piece behind a comma that ends the text was never taken; an
-  // empty last flag that stands before the end is dropped here.
+  // A comma that ends the text leaves an empty piece behind it, which the
+  // loops never take; otherwise an empty last user flag is no flag.
   if (userFlags.count > 0 && copy[n - 1] != ',' && userFlags.slots[userFlags.count - 1].len == 0)
     --userFlags.count;
   return field;
