@@ -341,16 +341,33 @@ std::string_view MemoText(const TFlagMemo& memo, const TFlagMemo::TEntry& entry)
   return {memo.Arena + entry.textAt, entry.length};
 }
 
-// The entry of text, or where it would go (an entry of another generation).
-// The hash and the first eight characters settle nearly every compare.
-inline std::size_t MemoPlace(const TFlagMemo& memo, std::string_view text, TMemoKey key) {
-  for (std::size_t i = key.hash & (TFlagMemo::kSlots - 1);; i = (i + 1) & (TFlagMemo::kSlots - 1)) {
-    const TFlagMemo::TEntry& entry = memo.Entries[i];
+// The entry of text in memo (the flags' or the clean fields'), or where it
+// would go (an entry of another generation). The hash and the first eight
+// characters settle nearly every compare.
+template <typename TMemo>
+std::size_t MemoPlace(const TMemo& memo, std::string_view text, TMemoKey key) {
+  for (std::size_t i = key.hash & (TMemo::kSlots - 1);; i = (i + 1) & (TMemo::kSlots - 1)) {
+    const auto& entry = memo.Entries[i];
     if (entry.generation != memo.Generation) return i;
     if (entry.hash == key.hash && entry.head == key.head && entry.length == text.size() &&
         (text.size() <= 8 || SameText(memo.Arena + entry.textAt + 8, text.substr(8))))
       return i;
   }
+}
+
+// Keeps text at place in memo, where MemoPlace found no entry of it; the
+// caller has made room.
+template <typename TMemo>
+void KeepText(TMemo& memo, std::string_view text, TMemoKey key, std::size_t place) {
+  auto& entry = memo.Entries[place];
+  entry.generation = memo.Generation;
+  entry.hash = key.hash;
+  entry.head = key.head;
+  entry.textAt = memo.ArenaUsed;
+  entry.length = static_cast<std::uint8_t>(text.size());
+  if (!text.empty()) std::memcpy(memo.Arena + memo.ArenaUsed, text.data(), text.size());
+  memo.ArenaUsed += static_cast<std::uint32_t>(text.size());
+  ++memo.Kept;
 }
 
 // Whether a CONVERT text begins at the comma in front of a flag written as
@@ -368,17 +385,9 @@ bool MayConvert(std::string_view text, const TCheckTables& tables) {
 // before each field (MakeRoom), so it never runs out here.
 [[gnu::noinline]] std::size_t MemoAdd(TFlagMemo& memo, std::string_view text, TMemoKey key,
                                       const TCheckTables& tables, std::size_t place) {
-  TFlagMemo::TEntry& entry = memo.Entries[place];
-  entry = TFlagMemo::TEntry();
-  entry.generation = memo.Generation;
-  entry.hash = key.hash;
-  entry.head = key.head;
-  entry.textAt = memo.ArenaUsed;
-  entry.length = static_cast<std::uint8_t>(text.size());
-  entry.mayConvert = tables.ConvertAtFlagStarts && MayConvert(text, tables);
-  if (!text.empty()) std::memcpy(memo.Arena + memo.ArenaUsed, text.data(), text.size());
-  memo.ArenaUsed += static_cast<std::uint32_t>(text.size());
-  ++memo.Kept;
+  memo.Entries[place] = TFlagMemo::TEntry();
+  KeepText(memo, text, key, place);
+  memo.Entries[place].mayConvert = tables.ConvertAtFlagStarts && MayConvert(text, tables);
   return place;
 }
 
@@ -781,33 +790,13 @@ void UpCaseCompared(char* flag, std::string_view pattern, std::size_t compared) 
 
 namespace {
 
-// The entry of field in fields, or where it would go.
-std::size_t CleanPlace(const TCleanFields& fields, std::string_view field, TMemoKey key) {
-  for (std::size_t i = key.hash & (TCleanFields::kSlots - 1);; i = (i + 1) & (TCleanFields::kSlots - 1)) {
-    const TCleanFields::TEntry& entry = fields.Entries[i];
-    if (entry.generation != fields.Generation) return i;
-    if (entry.hash == key.hash && entry.head == key.head && entry.length == field.size() &&
-        (field.size() <= 8 ||
-         std::memcmp(fields.Arena + entry.textAt + 8, field.data() + 8, field.size() - 8) == 0))
-      return i;
-  }
-}
-
 void AddCleanField(TCleanFields& fields, std::string_view field, TMemoKey key, std::size_t place) {
   if (fields.Generation == 0 || fields.Kept == TCleanFields::kMaxKept ||
       fields.ArenaUsed + field.size() > TCleanFields::kArenaSize) {
     ClearCleanFields(fields);
-    place = CleanPlace(fields, field, key);
+    place = MemoPlace(fields, field, key);
   }
-  TCleanFields::TEntry& entry = fields.Entries[place];
-  entry.generation = fields.Generation;
-  entry.hash = key.hash;
-  entry.head = key.head;
-  entry.textAt = fields.ArenaUsed;
-  entry.length = static_cast<std::uint8_t>(field.size());
-  if (!field.empty()) std::memcpy(fields.Arena + fields.ArenaUsed, field.data(), field.size());
-  fields.ArenaUsed += static_cast<std::uint32_t>(field.size());
-  ++fields.Kept;
+  KeepText(fields, field, key, place);
 }
 
 // Whether the flags check counted nothing between before and after.
@@ -854,7 +843,7 @@ Str255 CheckFlags(std::string_view field, std::string_view nodeText, TSegmentSta
   TCleanFields& clean = tables.CleanFields;
   const TPadded padded(field);
   const TMemoKey key = padded.Key();
-  const std::size_t place = CleanPlace(clean, field, key);
+  const std::size_t place = MemoPlace(clean, field, key);
   if (clean.Generation != 0 && clean.Entries[place].generation == clean.Generation)
     return Str255(field);
   const TErrorCounters before = state.Counts;
