@@ -356,7 +356,6 @@ void MustWriteLine(TextFile& file, std::initializer_list<std::string_view> parts
   Unchecked(err, "write", file.name);
 }
 
-void MustWriteLineAcross(TextFile& file, std::string_view line) { MustWriteLine(file, {line}); }
 
 void MustWriteText(TextFile& file, std::string_view text) {
   Unchecked(WriteText(file, text), "write", file.name);

@@ -144,18 +144,11 @@ void MustReadLine(TextFile& file, Str255& spare, std::string_view& line);
 // the segment's lines.
 bool MustReadNextLine(TextFile& file, Str255& spare, std::string_view& line);
 void MustWriteLine(TextFile& file, std::initializer_list<std::string_view> parts);
-// A line that does not fit in the buffer's room: written in parts.
-[[gnu::noinline]] void MustWriteLineAcross(TextFile& file, std::string_view line);
-// Inline: every line of a segment and of a report is written here. A line
-// that fits is copied in one go: the buffer is not handed on before a byte
-// that does not fit, so nothing would be written earlier.
+// Inline: every line of a segment and of a report is written here.
 inline void MustWriteLine(TextFile& file, std::string_view line) {
-  if (line.size() + 2 > sizeof file.buffer - file.fill) return MustWriteLineAcross(file, line);
-  char* at = file.buffer + file.fill;
-  if (!line.empty()) std::memcpy(at, line.data(), line.size());
-  at[line.size()] = '\r';
-  at[line.size() + 1] = '\n';
-  file.fill += static_cast<std::uint32_t>(line.size() + 2);
+  Unchecked(AppendLineBuffered(file.buffer, sizeof file.buffer, file.fill, line, "\r\n",
+                               [&file] { return FlushText(file); }),
+            "write", file.name);
 }
 void MustWriteText(TextFile& file, std::string_view text);
 void MustClose(TextFile& file);

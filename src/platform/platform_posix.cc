@@ -401,42 +401,16 @@ std::int32_t ConsoleFlush() {
   return err;
 }
 
-namespace {
-
-// Text that does not fit: the buffer goes out on the way.
-[[gnu::noinline]] std::int32_t ConsoleWriteAcross(std::string_view text) {
+std::int32_t ConsoleWrite(std::string_view text) {
   return AppendBuffered(g_console, sizeof g_console, g_consoleFill, text,
                         [] { return ConsoleFlush(); });
 }
 
-}  // namespace
-
-// A run with many findings writes a console line for each, nearly always
-// into the room left: that path is kept short.
-std::int32_t ConsoleWrite(std::string_view text) {
-  if (text.size() > sizeof g_console - g_consoleFill) return ConsoleWriteAcross(text);
-  if (!text.empty()) std::memcpy(g_console + g_consoleFill, text.data(), text.size());
-  g_consoleFill += text.size();
-  return 0;
-}
-
-std::int32_t ConsoleNewline() {
-  constexpr std::string_view kNewline = "\n";
-  if (kNewline.size() > sizeof g_console - g_consoleFill) return ConsoleWriteAcross(kNewline);
-  for (char c : kNewline) g_console[g_consoleFill++] = c;
-  return 0;
-}
+std::int32_t ConsoleNewline() { return ConsoleWrite("\n"); }
 
 std::int32_t ConsoleWriteLine(std::string_view text) {
-  constexpr std::string_view kNewline = "\n";
-  if (text.size() + kNewline.size() > sizeof g_console - g_consoleFill) {
-    std::int32_t err = ConsoleWrite(text);
-    return err != 0 ? err : ConsoleNewline();
-  }
-  if (!text.empty()) std::memcpy(g_console + g_consoleFill, text.data(), text.size());
-  g_consoleFill += text.size();
-  for (char c : kNewline) g_console[g_consoleFill++] = c;
-  return 0;
+  return AppendLineBuffered(g_console, sizeof g_console, g_consoleFill, text, "\n",
+                            [] { return ConsoleFlush(); });
 }
 
 void ErrorLine(std::string_view text) {

@@ -235,3 +235,27 @@ std::int32_t AppendBuffered(char* buffer, std::size_t capacity, Size& fill,
   }
   return 0;
 }
+
+// A line that does not fit in the room left: the buffer goes out on the
+// way. Apart from AppendLineBuffered, so that its path stays short.
+template <class Size, class Flush>
+[[gnu::noinline]] std::int32_t AppendLineAcross(char* buffer, std::size_t capacity, Size& fill,
+                                                std::string_view text, std::string_view lineEnd,
+                                                Flush flush) {
+  std::int32_t err = AppendBuffered(buffer, capacity, fill, text, flush);
+  return err != 0 ? err : AppendBuffered(buffer, capacity, fill, lineEnd, flush);
+}
+
+// AppendBuffered of text and then of lineEnd, with one copy of each when
+// both fit: the console and the text files write most of their lines so.
+template <class Size, class Flush>
+std::int32_t AppendLineBuffered(char* buffer, std::size_t capacity, Size& fill,
+                                std::string_view text, std::string_view lineEnd, Flush flush) {
+  if (text.size() + lineEnd.size() > capacity - fill)
+    return AppendLineAcross(buffer, capacity, fill, text, lineEnd, flush);
+  char* at = buffer + fill;
+  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  std::memcpy(at + text.size(), lineEnd.data(), lineEnd.size());
+  fill += static_cast<Size>(text.size() + lineEnd.size());
+  return 0;
+}
