@@ -807,6 +807,66 @@ bool SameFlagCounts(const TErrorCounters& before, const TErrorCounters& after) {
          before.CaseConversions == after.CaseConversions;
 }
 
+// Whether the field passes as it stands: every flag valid as written,
+// none twice, no REDUNDANT pair met, no CONVERT text possible, and nothing
+// that the rebuild would drop or write anew (an empty piece, a comma at the
+// end, a marker with text of its own, U's in front of a later user flag).
+// Most fields do, and telling so needs no flag lists: each piece is looked
+// up once where it stands. False sends the field the whole way, which is
+// exact for every field; this answers true only where that way would hand
+// the field back unchanged without a finding or a count.
+bool PassesAsItStands(const TPadded& field, const TCheckTables& tables) {
+  const std::size_t n = field.size;
+  const char* copy = field.bytes;
+  if (n < 2 || copy[0] != ',' || copy[n - 1] == ',') return false;
+  if (tables.ConversionCount > 0 && !tables.ConvertAtFlagStarts) return false;
+  TFlagMemo& memo = tables.FlagMemo;
+  MakeRoom(memo);
+  const TPatterns patterns = {tables.ValidFlags, tables.ValidFlagCount, tables.FlagIndex};
+  std::int16_t heads[kMaxEntryFlags];
+  std::size_t headCount = 0;
+  std::size_t pos = 1;
+  for (; pos < n; ) {
+    const TPiece piece = NextPiece(copy + pos);
+    if (piece.length == 0) return false;
+    if (copy[pos] == 'U') break;  // the marker
+    const std::size_t key =
+        MemoEntry(memo, std::string_view(copy + pos, piece.length), piece.key, tables);
+    if (!memo.Entries[key].classified) Classify(memo, key, patterns, tables, true);
+    const TFlagMemo::TEntry& verdict = memo.Entries[key];
+    if (!verdict.accepted || verdict.conversions != 0 || verdict.mayConvert ||
+        memo.SeenIn[key] == memo.Field)
+      return false;
+    memo.SeenIn[key] = memo.Field;
+    if (verdict.redundantId != 0) memo.IdSeenIn[verdict.redundantId] = memo.Field;
+    if (verdict.firstPair >= 0) heads[headCount++] = verdict.firstPair;
+    pos += piece.length + 1;
+  }
+  for (std::size_t h = 0; h < headCount; ++h)
+    for (int r = heads[h]; r >= 0; r = tables.NextSameFlag[r] - 1)
+      if (memo.IdSeenIn[tables.TargetId[r]] == memo.Field) return false;
+  if (pos >= n) return true;
+  // The marker: "U" alone, with at least one user flag behind it.
+  if (copy[pos + 1] != ',' || pos + 2 >= n) return false;
+  if (tables.ConvertAtFlagStarts && MayConvert("U", tables)) return false;
+  TFlagMemo& userMemo = tables.UserFlagMemo;
+  MakeRoom(userMemo);
+  const TPatterns userPatterns = {tables.ValidUserFlags, tables.ValidUserFlagCount,
+                                  tables.UserFlagIndex};
+  pos += 2;
+  for (bool first = true; pos < n; first = false) {
+    const TPiece piece = NextPiece(copy + pos);
+    if (piece.length == 0 || (!first && copy[pos] == 'U')) return false;
+    const std::size_t key =
+        MemoEntry(userMemo, std::string_view(copy + pos, piece.length), piece.key, tables);
+    if (!userMemo.Entries[key].classified) Classify(userMemo, key, userPatterns, tables, false);
+    const TFlagMemo::TEntry& verdict = userMemo.Entries[key];
+    if (!verdict.accepted || verdict.conversions != 0 || verdict.mayConvert) return false;
+    pos += piece.length + 1;
+  }
+  return true;
+}
+
 // field is the text of padded.
 Str255 CheckEachFlag(const TPadded& field, std::string_view nodeText, TSegmentState& state,
                      const TCheckTables& tables) {
@@ -846,6 +906,10 @@ Str255 CheckFlags(std::string_view field, std::string_view nodeText, TSegmentSta
   const std::size_t place = MemoPlace(clean, field, key);
   if (clean.Generation != 0 && clean.Entries[place].generation == clean.Generation)
     return Str255(field);
+  if (PassesAsItStands(padded, tables)) {
+    AddCleanField(clean, field, key, place);
+    return Str255(field);
+  }
   const TErrorCounters before = state.Counts;
   Str255 result = CheckEachFlag(padded, nodeText, state, tables);
   if (result.View() == field && SameFlagCounts(before, state.Counts))
