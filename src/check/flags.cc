@@ -173,6 +173,13 @@ bool HasSmallLetter(std::string_view text) {
   return false;
 }
 
+// Where the first small letter of text stands; its length when it has none.
+std::size_t FirstSmallLetter(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && !(text[i] >= 'a' && text[i] <= 'z')) ++i;
+  return i;
+}
+
 // The patterns of one table and their lookup parts.
 struct TPatterns {
   const TFlag* all;
@@ -253,9 +260,12 @@ bool TryPattern(std::string_view text, std::string_view pattern, char* upCased,
   return m.Match;
 }
 
-TPatternsFound MatchesAny(std::string_view flag, const TPatterns& p, char* upCased) {
-  if (!flag.empty()) std::memcpy(upCased, flag.data(), flag.size());
-  if (!HasSmallLetter(flag)) {
+// small is where the first small letter of flag stands (FirstSmallLetter).
+// upCased is written only where matching up-cases a letter: with no
+// conversions, the flag is what it was.
+TPatternsFound MatchesAny(std::string_view flag, std::size_t small, const TPatterns& p,
+                          char* upCased) {
+  if (small == flag.size()) {
     bool plain = FindIndexed(p.index.Plain, HashText(flag, false), [&](int slot) {
                    return EqualIgnoringCase(p.all[slot].View(), flag);
                  }) >= 0;
@@ -266,6 +276,7 @@ TPatternsFound MatchesAny(std::string_view flag, const TPatterns& p, char* upCas
             0};
   }
   TPatternsFound found;
+  std::memcpy(upCased, flag.data(), flag.size());
   const std::string_view text(upCased, flag.size());
   const std::size_t length = flag.size();
   const TPatternBits& bits = p.index.Bits;
@@ -276,16 +287,20 @@ TPatternsFound MatchesAny(std::string_view flag, const TPatterns& p, char* upCas
     constexpr int kWords = TPatternBits::kWords;
     std::uint64_t left[kWords];
     for (int w = 0; w < kWords; ++w) left[w] = bits.LengthFits[length][w];
-    std::size_t small = 0;
-    while (!(flag[small] >= 'a' && flag[small] <= 'z')) ++small;
     for (std::size_t i = 0; i < small && i < bits.Compared; ++i) {
       const std::uint64_t* accepts = bits.Accepts[i][bits.ClassOf[static_cast<unsigned char>(flag[i])]];
       for (int w = 0; w < kWords; ++w) left[w] &= accepts[w];
     }
+    bool first = true;
     for (int w = 0; w < kWords; ++w) {
       for (std::uint64_t rest = left[w]; rest != 0; rest &= rest - 1) {
-        std::string_view pattern = p.all[w * 64 + std::countr_zero(rest)].View();
-        if (TryPattern(text, pattern, upCased, found)) return found;
+        const int k = w * 64 + std::countr_zero(rest);
+        // The first one left whose "*" comes before the small letter has
+        // compared all it ever compares: it accepts, unchanged (INA:* and a
+        // host name).
+        if (first && p.index.StarAt[k] <= small) return {true, 0};
+        first = false;
+        if (TryPattern(text, p.all[k].View(), upCased, found)) return found;
       }
     }
     return found;
@@ -420,9 +435,11 @@ void MakeRoom(TFlagMemo& memo) {
 [[gnu::noinline]] void Classify(TFlagMemo& memo, std::size_t slot, const TPatterns& p,
                                 const TCheckTables& tables, bool ordinary) {
   const std::string_view flag = MemoText(memo, memo.Entries[slot]);
+  const std::size_t small = FirstSmallLetter(flag);
   char upCased[Str255::kCapacity];
-  TPatternsFound found = MatchesAny(flag, p, upCased);
-  std::string_view after(upCased, flag.size());
+  TPatternsFound found = MatchesAny(flag, small, p, upCased);
+  const std::string_view after =
+      found.conversions == 0 ? flag : std::string_view(upCased, flag.size());
   const bool accepted = found.accepted || (ordinary && IsCombinedFlag(after, tables));
   const std::size_t finalSlot =
       found.conversions == 0 ? slot : MemoEntry(memo, after, MemoKey(after), tables);
@@ -433,7 +450,8 @@ void MakeRoom(TFlagMemo& memo) {
   entry.finalSlot = static_cast<std::uint16_t>(finalSlot);
   entry.firstPair = -1;
   if (!ordinary || tables.RedundancyCount == 0 ||
-      (!tables.RedundancySmallLetters && HasSmallLetter(after)))
+      (!tables.RedundancySmallLetters &&
+       (found.conversions == 0 ? small < flag.size() : HasSmallLetter(after))))
     return;
   const std::uint32_t afterHash = HashText(after, false);
   entry.firstPair = static_cast<std::int16_t>(FindIndexed(

@@ -190,7 +190,9 @@ void IndexPatterns(const TFlag* patterns, int count, TPatternIndex& index) {
   for (int i = 0; i < count; ++i) {
     std::string_view pattern = patterns[i].View();
     index.Length[i] = static_cast<std::uint8_t>(pattern.size());
-    index.Star[i] = pattern.find('*') != std::string_view::npos;
+    const std::size_t star = pattern.find('*');
+    index.Star[i] = star != std::string_view::npos;
+    index.StarAt[i] = static_cast<std::uint8_t>(star < 255 ? star : 255);
     if (!IsPlainPattern(pattern)) {
       ++index.WildStart[group(pattern) + 1];
       continue;

@@ -66,6 +66,9 @@ struct TPatternIndex {
   std::uint8_t WildOrder[kMaxTableEntries] = {};
   std::uint8_t Length[kMaxTableEntries] = {};
   bool Star[kMaxTableEntries] = {};
+  // Where the "*" of each pattern stands (255: it has none); the pattern
+  // compares nothing from there on.
+  std::uint8_t StarAt[kMaxTableEntries] = {};
   // The patterns by length (table order within a length), and those with a
   // "*" (table order): the only ones a flag of length n can be compared
   // with are those of length n and those with a "*" shorter than n.
