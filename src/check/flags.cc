@@ -356,16 +356,28 @@ std::string_view MemoText(const TFlagMemo& memo, const TFlagMemo::TEntry& entry)
   return {memo.Arena + entry.textAt, entry.length};
 }
 
+// Whether the n characters from a and from b are the same, a word at a
+// time: both may be read up to eight characters beyond n.
+inline bool SameWords(const char* a, const char* b, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    if (LoadWord(a + i) != LoadWord(b + i)) return false;
+  return i == n || ((LoadWord(a + i) ^ LoadWord(b + i)) & LowBytes(n - i)) == 0;
+}
+
 // The entry of text in memo (the flags' or the clean fields'), or where it
 // would go (an entry of another generation). The hash and the first eight
-// characters settle nearly every compare.
-template <typename TMemo>
+// characters settle nearly every compare. A whole field (kWide) is compared
+// a word at a time: it and the memo's texts have room behind them.
+template <typename TMemo, bool kWide = false>
 std::size_t MemoPlace(const TMemo& memo, std::string_view text, TMemoKey key) {
   for (std::size_t i = key.hash & (TMemo::kSlots - 1);; i = (i + 1) & (TMemo::kSlots - 1)) {
     const auto& entry = memo.Entries[i];
     if (entry.generation != memo.Generation) return i;
     if (entry.hash == key.hash && entry.head == key.head && entry.length == text.size() &&
-        (text.size() <= 8 || SameText(memo.Arena + entry.textAt + 8, text.substr(8))))
+        (text.size() <= 8 ||
+         (kWide ? SameWords(memo.Arena + entry.textAt + 8, text.data() + 8, text.size() - 8)
+                : SameText(memo.Arena + entry.textAt + 8, text.substr(8)))))
       return i;
   }
 }
@@ -921,7 +933,7 @@ Str255 CheckFlags(std::string_view field, std::string_view nodeText, TSegmentSta
   TCleanFields& clean = tables.CleanFields;
   const TPadded padded(field);
   const TMemoKey key = padded.Key();
-  const std::size_t place = MemoPlace(clean, field, key);
+  const std::size_t place = MemoPlace<TCleanFields, true>(clean, padded.View(), key);
   if (clean.Generation != 0 && clean.Entries[place].generation == clean.Generation)
     return Str255(field);
   if (PassesAsItStands(padded, tables)) {

@@ -150,7 +150,9 @@ struct TCleanFields {
     std::uint8_t length = 0;
   };
   TEntry Entries[kSlots];
-  char Arena[kArenaSize];
+  // Eight characters of room behind the last text: fields are compared a
+  // word at a time.
+  char Arena[kArenaSize + 8];
   std::uint32_t Generation = 0;  // 0: never emptied; no entry counts
   std::uint32_t Kept = 0;
   std::uint32_t ArenaUsed = 0;
