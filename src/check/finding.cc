@@ -17,7 +17,7 @@ void WriteFinding(TSegmentState& state, std::string_view consoleMark,
   std::size_t length = 2;
   for (std::string_view part : parts) {
     std::size_t n = part.size() < sizeof line - length ? part.size() : sizeof line - length;
-    if (n > 0) std::memcpy(line + length, part.data(), n);
+    CopyText(line + length, part.data(), n);
     length += n;
   }
   state.Findings->Finding(std::string_view(line, length), std::string_view(line + 1, length - 1));

@@ -640,23 +640,28 @@ TFieldFlags TakeApart(const TPadded& padded, Str255& text, TFlagList& flags, TFl
 
 // The only pair whose forms differ beyond their lead: the console quotes
 // the flag, the report does not. Each is put together once, part by part.
-void ReportInvalidFlag(std::string_view flag, std::string_view node, TSegmentState& state) {
+// Out of line: the flag loop it is called from stays short.
+[[gnu::noinline]] void ReportInvalidFlag(std::string_view flag, std::string_view node,
+                                         TSegmentState& state) {
+  constexpr std::string_view kConsole = "# ERROR  : invalid flag \"";
+  constexpr std::string_view kReport = kConsole.substr(1, kConsole.size() - 2);
+  node = node.substr(0, Str255::kCapacity);
   char console[2 * Str255::kCapacity], report[2 * Str255::kCapacity];
-  std::size_t c = 0, r = 0;
-  auto put = [](char* line, std::size_t& length, std::string_view part) {
-    std::memcpy(line + length, part.data(), part.size());
-    length += part.size();
-  };
-  put(console, c, "# ERROR  : invalid flag \"");
-  put(report, r, " ERROR  : invalid flag ");
-  for (std::size_t* length : {&c, &r}) {
-    char* line = length == &c ? console : report;
-    put(line, *length, flag);
-    if (length == &c) line[(*length)++] = '"';
-    put(line, *length, " for ");
-    put(line, *length, node.substr(0, Str255::kCapacity));
-  }
-  state.Findings->Finding({console, c}, {report, r});
+  std::memcpy(console, kConsole.data(), kConsole.size());
+  std::memcpy(report, kReport.data(), kReport.size());
+  std::size_t c = kConsole.size(), r = kReport.size();
+  CopyText(console + c, flag.data(), flag.size());
+  CopyText(report + r, flag.data(), flag.size());
+  c += flag.size();
+  r += flag.size();
+  console[c++] = '"';
+  std::memcpy(console + c, " for ", 5);
+  std::memcpy(report + r, " for ", 5);
+  c += 5;
+  r += 5;
+  CopyText(console + c, node.data(), node.size());
+  CopyText(report + r, node.data(), node.size());
+  state.Findings->Finding({console, c + node.size()}, {report, r + node.size()});
 }
 
 // What testing the ordinary flags left for the later steps: the flags

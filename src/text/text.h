@@ -208,6 +208,42 @@ Str255 CutWord(Str255& text);
 // Copy of s without leading and trailing blanks (tabs are not blanks).
 Str255 TrimSpaces(std::string_view s);
 
+// Copies n characters from from to to, which do not overlap. Most texts
+// copied while a segment is checked are parts of a line or message lines,
+// a few dozen characters long: up to 64 of them move in pieces of a fixed
+// size, the last ones overlapping those before, where a library call would
+// cost more than the copy.
+inline void CopyText(char* to, const char* from, std::size_t n) {
+  auto move = [&](auto unit, std::size_t at) {
+    std::memcpy(&unit, from + at, sizeof unit);
+    std::memcpy(to + at, &unit, sizeof unit);
+  };
+  struct T16 {
+    std::uint64_t a, b;
+  };
+  if (n > 64) {
+    std::memcpy(to, from, n);
+  } else if (n >= 32) {
+    move(T16{}, 0);
+    move(T16{}, 16);
+    move(T16{}, n - 32);
+    move(T16{}, n - 16);
+  } else if (n >= 16) {
+    move(T16{}, 0);
+    move(T16{}, n - 16);
+  } else if (n >= 8) {
+    move(std::uint64_t{}, 0);
+    move(std::uint64_t{}, n - 8);
+  } else if (n >= 4) {
+    move(std::uint32_t{}, 0);
+    move(std::uint32_t{}, n - 4);
+  } else if (n > 0) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  }
+}
+
 // Copies text into buffer after the fill bytes it holds (capacity in all).
 // Whenever the buffer is full, flush() writes it out, empties it and gives
 // an error number; the first one that is not 0 ends the copy and is
@@ -218,7 +254,7 @@ std::int32_t AppendBuffered(char* buffer, std::size_t capacity, Size& fill,
   // Text that fits goes in at once: the buffer is only handed on when a
   // byte does not fit, so nothing is written earlier than byte by byte.
   if (text.size() <= capacity - fill) {
-    if (!text.empty()) std::memcpy(buffer + fill, text.data(), text.size());
+    CopyText(buffer + fill, text.data(), text.size());
     fill += static_cast<Size>(text.size());
     return 0;
   }
@@ -254,7 +290,7 @@ std::int32_t AppendLineBuffered(char* buffer, std::size_t capacity, Size& fill,
   if (text.size() + lineEnd.size() > capacity - fill)
     return AppendLineAcross(buffer, capacity, fill, text, lineEnd, flush);
   char* at = buffer + fill;
-  if (!text.empty()) std::memcpy(at, text.data(), text.size());
+  CopyText(at, text.data(), text.size());
   std::memcpy(at + text.size(), lineEnd.data(), lineEnd.size());
   fill += static_cast<Size>(text.size() + lineEnd.size());
   return 0;

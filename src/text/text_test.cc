@@ -159,3 +159,21 @@ TEST(FindByteBelow, FindsTheFirstLowByteAtEveryPlace) {
   const char none[40] = {};
   EXPECT_EQ(none + 40, FindByteBelow(none, none + 40, 0));  // no byte is below 0
 }
+
+TEST(CopyText, EveryLengthExactlyAndNoFurther) {
+  // Each step of its own up to 64 characters and the library copy above;
+  // the bytes around the target stay as they were.
+  char from[300];
+  for (std::size_t i = 0; i < sizeof from; ++i) from[i] = static_cast<char>('!' + i % 90);
+  for (std::size_t n = 0; n <= 255; ++n) {
+    char to[300];
+    std::memset(to, '.', sizeof to);
+    CopyText(to + 8, from + 3, n);
+    ASSERT_EQ(0, std::memcmp(to + 8, from + 3, n)) << n;
+    for (std::size_t i = 0; i < sizeof to; ++i) {
+      if (i < 8 || i >= 8 + n) {
+        ASSERT_EQ('.', to[i]) << n << " " << i;
+      }
+    }
+  }
+}
