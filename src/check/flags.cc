@@ -639,29 +639,44 @@ TFieldFlags TakeApart(const TPadded& padded, Str255& text, TFlagList& flags, TFl
 }
 
 // The only pair whose forms differ beyond their lead: the console quotes
-// the flag, the report does not. Each is put together once, part by part.
+// the flag, the report does not. Both lines of one entry differ only in the
+// flag, so they are made once with a place for it, and each flag puts in
+// itself and the end of the lines behind it.
+class TInvalidFlagLines {
+ public:
+  explicit TInvalidFlagLines(std::string_view node) {
+    node = node.substr(0, Str255::kCapacity);
+    std::memcpy(console_, kConsole.data(), kConsole.size());
+    std::memcpy(report_, kReport.data(), kReport.size());
+    consoleEnd_[0] = '"';
+    std::memcpy(consoleEnd_ + 1, " for ", 5);
+    CopyText(consoleEnd_ + 6, node.data(), node.size());
+    endSize_ = 6 + node.size();
+  }
+  void Report(std::string_view flag, TSegmentState& state) {
+    char* console = console_ + kConsole.size();
+    char* report = report_ + kReport.size();
+    CopyText(console, flag.data(), flag.size());
+    CopyText(report, flag.data(), flag.size());
+    CopyText(console + flag.size(), consoleEnd_, endSize_);
+    CopyText(report + flag.size(), consoleEnd_ + 1, endSize_ - 1);
+    state.Findings->Finding({console_, kConsole.size() + flag.size() + endSize_},
+                            {report_, kReport.size() + flag.size() + endSize_ - 1});
+  }
+
+ private:
+  static constexpr std::string_view kConsole = "# ERROR  : invalid flag \"";
+  static constexpr std::string_view kReport = kConsole.substr(1, kConsole.size() - 2);
+  char console_[kConsole.size() + 2 * Str255::kCapacity + 8];
+  char report_[kConsole.size() + 2 * Str255::kCapacity + 8];
+  char consoleEnd_[Str255::kCapacity + 8];  // "\" for <node>"; the report's lacks the quote
+  std::size_t endSize_;
+};
+
 // Out of line: the flag loop it is called from stays short.
 [[gnu::noinline]] void ReportInvalidFlag(std::string_view flag, std::string_view node,
                                          TSegmentState& state) {
-  constexpr std::string_view kConsole = "# ERROR  : invalid flag \"";
-  constexpr std::string_view kReport = kConsole.substr(1, kConsole.size() - 2);
-  node = node.substr(0, Str255::kCapacity);
-  char console[2 * Str255::kCapacity], report[2 * Str255::kCapacity];
-  std::memcpy(console, kConsole.data(), kConsole.size());
-  std::memcpy(report, kReport.data(), kReport.size());
-  std::size_t c = kConsole.size(), r = kReport.size();
-  CopyText(console + c, flag.data(), flag.size());
-  CopyText(report + r, flag.data(), flag.size());
-  c += flag.size();
-  r += flag.size();
-  console[c++] = '"';
-  std::memcpy(console + c, " for ", 5);
-  std::memcpy(report + r, " for ", 5);
-  c += 5;
-  r += 5;
-  CopyText(console + c, node.data(), node.size());
-  CopyText(report + r, node.data(), node.size());
-  state.Findings->Finding({console, c + node.size()}, {report, r + node.size()});
+  TInvalidFlagLines(node).Report(flag, state);
 }
 
 // What testing the ordinary flags left for the later steps: the flags
@@ -842,64 +857,98 @@ bool SameFlagCounts(const TErrorCounters& before, const TErrorCounters& after) {
          before.CaseConversions == after.CaseConversions;
 }
 
-// Whether the field passes as it stands: every flag valid as written,
-// none twice, no REDUNDANT pair met, no CONVERT text possible, and nothing
-// that the rebuild would drop or write anew (an empty piece, a comma at the
-// end, a marker with text of its own, U's in front of a later user flag).
-// Most fields do, and telling so needs no flag lists: each piece is looked
-// up once where it stands. False sends the field the whole way, which is
-// exact for every field; this answers true only where that way would hand
-// the field back unchanged without a finding or a count.
-bool PassesAsItStands(const TPadded& field, const TCheckTables& tables) {
+// What the quick look at a field (CheckQuickly) ended with.
+enum class TQuick {
+  kWholeWay,    // nothing done: the field needs the whole way
+  kAsItStands,  // it passes unchanged, without a finding or a count
+  kChanged,     // its invalid flags are reported and gone
+};
+
+// The field checked where it stands, when that is all it needs: every flag
+// valid as written or invalid without a letter up-cased, no valid one
+// twice, no REDUNDANT pair met, no CONVERT text possible, and nothing that
+// the rebuild would drop or write anew (an empty piece, a comma at the end,
+// a marker with text of its own, U's in front of a later user flag). Most
+// fields are so, and telling it needs no flag lists: each piece is looked
+// up once where it stands. The invalid flags are then reported in field
+// order, as the whole way reports them before anything else, and result is
+// the field without them. kWholeWay reports nothing and changes nothing in
+// state: the whole way, exact for every field, follows.
+TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentState& state,
+                    const TCheckTables& tables, Str255& result) {
   const std::size_t n = field.size;
   const char* copy = field.bytes;
-  if (n < 2 || copy[0] != ',' || copy[n - 1] == ',') return false;
-  if (tables.ConversionCount > 0 && !tables.ConvertAtFlagStarts) return false;
+  if (n < 2 || copy[0] != ',' || copy[n - 1] == ',') return TQuick::kWholeWay;
+  if (tables.ConversionCount > 0 && !tables.ConvertAtFlagStarts) return TQuick::kWholeWay;
   TFlagMemo& memo = tables.FlagMemo;
   MakeRoom(memo);
   const TPatterns patterns = {tables.ValidFlags, tables.ValidFlagCount, tables.FlagIndex};
   std::int16_t heads[kMaxEntryFlags];
   std::size_t headCount = 0;
+  // Where each invalid flag stands, and its length.
+  std::uint8_t invalid[kMaxEntryFlags], invalidLength[kMaxEntryFlags];
+  std::size_t invalidCount = 0;
   std::size_t pos = 1;
-  for (; pos < n; ) {
+  for (; pos < n;) {
     const TPiece piece = NextPiece(copy + pos);
-    if (piece.length == 0) return false;
+    if (piece.length == 0) return TQuick::kWholeWay;
     if (copy[pos] == 'U') break;  // the marker
     const std::size_t key =
         MemoEntry(memo, std::string_view(copy + pos, piece.length), piece.key, tables);
     if (!memo.Entries[key].classified) Classify(memo, key, patterns, tables, true);
     const TFlagMemo::TEntry& verdict = memo.Entries[key];
-    if (!verdict.accepted || verdict.conversions != 0 || verdict.mayConvert ||
-        memo.SeenIn[key] == memo.Field)
-      return false;
-    memo.SeenIn[key] = memo.Field;
-    if (verdict.redundantId != 0) memo.IdSeenIn[verdict.redundantId] = memo.Field;
-    if (verdict.firstPair >= 0) heads[headCount++] = verdict.firstPair;
+    if (verdict.conversions != 0 || verdict.mayConvert) return TQuick::kWholeWay;
+    if (!verdict.accepted) {
+      invalid[invalidCount] = static_cast<std::uint8_t>(pos);
+      invalidLength[invalidCount++] = static_cast<std::uint8_t>(piece.length);
+    } else {
+      if (memo.SeenIn[key] == memo.Field) return TQuick::kWholeWay;
+      memo.SeenIn[key] = memo.Field;
+      if (verdict.redundantId != 0) memo.IdSeenIn[verdict.redundantId] = memo.Field;
+      if (verdict.firstPair >= 0) heads[headCount++] = verdict.firstPair;
+    }
     pos += piece.length + 1;
   }
   for (std::size_t h = 0; h < headCount; ++h)
     for (int r = heads[h]; r >= 0; r = tables.NextSameFlag[r] - 1)
-      if (memo.IdSeenIn[tables.TargetId[r]] == memo.Field) return false;
-  if (pos >= n) return true;
-  // The marker: "U" alone, with at least one user flag behind it.
-  if (copy[pos + 1] != ',' || pos + 2 >= n) return false;
-  if (tables.ConvertAtFlagStarts && MayConvert("U", tables)) return false;
-  TFlagMemo& userMemo = tables.UserFlagMemo;
-  MakeRoom(userMemo);
-  const TPatterns userPatterns = {tables.ValidUserFlags, tables.ValidUserFlagCount,
-                                  tables.UserFlagIndex};
-  pos += 2;
-  for (bool first = true; pos < n; first = false) {
-    const TPiece piece = NextPiece(copy + pos);
-    if (piece.length == 0 || (!first && copy[pos] == 'U')) return false;
-    const std::size_t key =
-        MemoEntry(userMemo, std::string_view(copy + pos, piece.length), piece.key, tables);
-    if (!userMemo.Entries[key].classified) Classify(userMemo, key, userPatterns, tables, false);
-    const TFlagMemo::TEntry& verdict = userMemo.Entries[key];
-    if (!verdict.accepted || verdict.conversions != 0 || verdict.mayConvert) return false;
-    pos += piece.length + 1;
+      if (memo.IdSeenIn[tables.TargetId[r]] == memo.Field) return TQuick::kWholeWay;
+  if (pos < n) {
+    // The marker: "U" alone, with at least one user flag behind it.
+    if (copy[pos + 1] != ',' || pos + 2 >= n) return TQuick::kWholeWay;
+    if (tables.ConvertAtFlagStarts && MayConvert("U", tables)) return TQuick::kWholeWay;
+    TFlagMemo& userMemo = tables.UserFlagMemo;
+    MakeRoom(userMemo);
+    const TPatterns userPatterns = {tables.ValidUserFlags, tables.ValidUserFlagCount,
+                                    tables.UserFlagIndex};
+    bool first = true;
+    for (std::size_t at = pos + 2; at < n; first = false) {
+      const TPiece piece = NextPiece(copy + at);
+      if (piece.length == 0 || (!first && copy[at] == 'U')) return TQuick::kWholeWay;
+      const std::size_t key =
+          MemoEntry(userMemo, std::string_view(copy + at, piece.length), piece.key, tables);
+      if (!userMemo.Entries[key].classified) Classify(userMemo, key, userPatterns, tables, false);
+      const TFlagMemo::TEntry& verdict = userMemo.Entries[key];
+      if (!verdict.accepted || verdict.conversions != 0 || verdict.mayConvert)
+        return TQuick::kWholeWay;
+      at += piece.length + 1;
+    }
   }
-  return true;
+  if (invalidCount == 0) return TQuick::kAsItStands;
+  // Each invalid flag goes with the comma in front of it.
+  TInvalidFlagLines lines(nodeText);
+  char kept[Str255::kCapacity];
+  std::size_t keptSize = 0, from = 0;
+  for (std::size_t k = 0; k < invalidCount; ++k) {
+    const std::size_t at = invalid[k];
+    lines.Report(std::string_view(copy + at, invalidLength[k]), state);
+    CopyText(kept + keptSize, copy + from, at - 1 - from);
+    keptSize += at - 1 - from;
+    from = at + invalidLength[k];
+  }
+  CopyText(kept + keptSize, copy + from, n - from);
+  result = std::string_view(kept, keptSize + n - from);
+  state.Counts.FlagErrors += static_cast<std::int32_t>(invalidCount);
+  return TQuick::kChanged;
 }
 
 // field is the text of padded.
@@ -941,9 +990,15 @@ Str255 CheckFlags(std::string_view field, std::string_view nodeText, TSegmentSta
   const std::size_t place = MemoPlace<TCleanFields, true>(clean, padded.View(), key);
   if (clean.Generation != 0 && clean.Entries[place].generation == clean.Generation)
     return Str255(field);
-  if (PassesAsItStands(padded, tables)) {
-    AddCleanField(clean, field, key, place);
-    return Str255(field);
+  Str255 quick{std::string_view()};
+  switch (CheckQuickly(padded, nodeText, state, tables, quick)) {
+    case TQuick::kAsItStands:
+      AddCleanField(clean, field, key, place);
+      return Str255(field);
+    case TQuick::kChanged:
+      return quick;
+    case TQuick::kWholeWay:
+      break;
   }
   const TErrorCounters before = state.Counts;
   Str255 result = CheckEachFlag(padded, nodeText, state, tables);

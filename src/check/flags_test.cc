@@ -125,6 +125,43 @@ TEST_F(CheckFlagsTest, SplitTestAndRebuild) {
   for (const FlagsCase& c : kCases) Run(c);
 }
 
+// Invalid flags leave with the comma in front of them, wherever they stand
+// and however many there are, and are reported in field order before
+// anything else.
+TEST_F(CheckFlagsTest, InvalidFlagsLeaveWithTheirComma) {
+  const Tables kAbc = {.flags = {"XA", "CM"}, .user = {"ABC"}, .redundant = {{"XA", "CM"}}};
+  auto invalid = [](std::vector<std::string> flags) {
+    std::vector<std::string> lines;
+    for (const std::string& flag : flags)
+      lines.push_back("# ERROR  : invalid flag \"" + flag + "\" for 2:200/1");
+    return lines;
+  };
+  auto report = [](std::vector<std::string> flags) {
+    std::vector<std::string> lines;
+    for (const std::string& flag : flags)
+      lines.push_back(" ERROR  : invalid flag " + flag + " for 2:200/1");
+    return lines;
+  };
+  const FlagsCase kCases[] = {
+      {"first, twice and last", kAbc, ",Q,XA,Q,ZZZZZZZZZZ", ",XA", invalid({"Q", "Q", "ZZZZZZZZZZ"}),
+       report({"Q", "Q", "ZZZZZZZZZZ"}), "Flag=3"},
+      {"before the user flags", kAbc, ",Q,U,ABC", ",U,ABC", invalid({"Q"}), report({"Q"}),
+       "Flag=1"},
+      {"all of them", kAbc, ",Q,R", "", invalid({"Q", "R"}), report({"Q", "R"}), "Flag=2"},
+      {"then a redundant one",
+       kAbc, ",Q,XA,CM", ",XA",
+       {"# ERROR  : invalid flag \"Q\" for 2:200/1",
+        "# WARNING: redundant flag CM due to XA for 2:200/1"},
+       {" ERROR  : invalid flag Q for 2:200/1", " WARNING: redundant flag CM due to XA for 2:200/1"},
+       "Flag=1 Redundant=1"},
+      {"then an invalid user flag", kAbc, ",Q,U,DEF", "",
+       {"# ERROR  : invalid flag \"Q\" for 2:200/1", "# ERROR  : invalid user flag DEF for 2:200/1"},
+       {" ERROR  : invalid flag Q for 2:200/1", " ERROR  : invalid user flag DEF for 2:200/1"},
+       "Flag=1 UserFlag=1"},
+  };
+  for (const FlagsCase& c : kCases) Run(c);
+}
+
 TEST_F(CheckFlagsTest, UserFlags) {
   const Tables kAbc = {.flags = {"XA"}, .user = {"ABC"}};
   const FlagsCase kCases[] = {
