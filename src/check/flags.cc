@@ -867,17 +867,21 @@ enum class TQuick {
 // The field checked where it stands, when that is all it needs: every flag
 // valid as written or invalid without a letter up-cased, no valid one
 // twice, no REDUNDANT pair met, no CONVERT text possible, and nothing that
-// the rebuild would drop or write anew (an empty piece, a comma at the end,
-// a marker with text of its own, U's in front of a later user flag). Most
+// the rebuild would write anew (an empty piece, two commas at the end, a
+// marker with text of its own, U's in front of a later user flag). Most
 // fields are so, and telling it needs no flag lists: each piece is looked
 // up once where it stands. The invalid flags are then reported in field
 // order, as the whole way reports them before anything else, and result is
-// the field without them. kWholeWay reports nothing and changes nothing in
-// state: the whole way, exact for every field, follows.
+// the field without them (and without a comma at its end). kWholeWay
+// reports nothing and changes nothing in state: the whole way, exact for
+// every field, follows.
 TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentState& state,
                     const TCheckTables& tables, Str255& result) {
-  const std::size_t n = field.size;
   const char* copy = field.bytes;
+  // One comma at the end is the empty piece that no loop takes: the rebuild
+  // drops it.
+  const bool endComma = field.size >= 2 && copy[field.size - 1] == ',';
+  const std::size_t n = field.size - (endComma ? 1 : 0);
   if (n < 2 || copy[0] != ',' || copy[n - 1] == ',') return TQuick::kWholeWay;
   if (tables.ConversionCount > 0 && !tables.ConvertAtFlagStarts) return TQuick::kWholeWay;
   TFlagMemo& memo = tables.FlagMemo;
@@ -885,6 +889,7 @@ TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentSta
   const TPatterns patterns = {tables.ValidFlags, tables.ValidFlagCount, tables.FlagIndex};
   std::int16_t heads[kMaxEntryFlags];
   std::size_t headCount = 0;
+  std::uint64_t targets[4] = {};  // the TargetId of each valid flag, one bit each
   // Where each invalid flag stands, and its length.
   std::uint8_t invalid[kMaxEntryFlags], invalidLength[kMaxEntryFlags];
   std::size_t invalidCount = 0;
@@ -904,14 +909,18 @@ TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentSta
     } else {
       if (memo.SeenIn[key] == memo.Field) return TQuick::kWholeWay;
       memo.SeenIn[key] = memo.Field;
-      if (verdict.redundantId != 0) memo.IdSeenIn[verdict.redundantId] = memo.Field;
+      const int id = verdict.redundantId;
+      if (id != 0) targets[id >> 6] |= std::uint64_t{1} << (id & 63);
       if (verdict.firstPair >= 0) heads[headCount++] = verdict.firstPair;
     }
     pos += piece.length + 1;
   }
-  for (std::size_t h = 0; h < headCount; ++h)
-    for (int r = heads[h]; r >= 0; r = tables.NextSameFlag[r] - 1)
-      if (memo.IdSeenIn[tables.TargetId[r]] == memo.Field) return TQuick::kWholeWay;
+  for (std::size_t h = 0; h < headCount; ++h) {
+    const std::uint64_t* named = tables.HeadTargets[heads[h]];
+    if (((named[0] & targets[0]) | (named[1] & targets[1]) | (named[2] & targets[2]) |
+         (named[3] & targets[3])) != 0)
+      return TQuick::kWholeWay;
+  }
   if (pos < n) {
     // The marker: "U" alone, with at least one user flag behind it.
     if (copy[pos + 1] != ',' || pos + 2 >= n) return TQuick::kWholeWay;
@@ -933,7 +942,7 @@ TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentSta
       at += piece.length + 1;
     }
   }
-  if (invalidCount == 0) return TQuick::kAsItStands;
+  if (invalidCount == 0 && !endComma) return TQuick::kAsItStands;
   // Each invalid flag goes with the comma in front of it.
   TInvalidFlagLines lines(nodeText);
   char kept[Str255::kCapacity];

@@ -294,10 +294,13 @@ void PrepareCheckTables(TCheckTables& t) {
     if (first < 0) {
       IndexText(t.RedundancyFlags, hash, r);
       last[r] = r;
+      for (std::uint64_t& word : t.HeadTargets[r]) word = 0;
     } else {
       t.NextSameFlag[last[first]] = static_cast<std::uint8_t>(r + 1);
       last[first] = r;
     }
+    const int id = t.TargetId[r];
+    t.HeadTargets[first < 0 ? r : first][id >> 6] |= std::uint64_t{1} << (id & 63);
   }
   ClearFlagMemo(t.FlagMemo);
   ClearFlagMemo(t.UserFlagMemo);

@@ -215,6 +215,10 @@ struct TCheckTables {
   // the same for every pair naming the text.
   TTextIndex RedundantTargets;
   std::uint8_t TargetId[kMaxTableEntries] = {};
+  // For the first pair of each Flag text, the TargetId of every pair of that
+  // text, one bit each: a field without a flag of any of them meets none of
+  // the text's pairs, which is told in four steps however many pairs it has.
+  std::uint64_t HeadTargets[kMaxTableEntries][4] = {};
   // Whether a text of the REDUNDANT pairs has a small letter (the reader
   // upper-cases them all): if not, a flag that keeps one after matching
   // needs no look in their indexes.
