@@ -173,11 +173,23 @@ bool HasSmallLetter(std::string_view text) {
   return false;
 }
 
+// The high bit of each byte of w that is a small letter, exactly: no byte
+// borrows from another.
+inline std::uint64_t SmallLetters(std::uint64_t w) {
+  constexpr std::uint64_t kLows = kOnes * 127;
+  const std::uint64_t low = w & kLows;
+  return (kOnes * (127 + 'z' + 1) - low) & ~w & (low + kOnes * (127 - ('a' - 1))) & kHighs;
+}
+
 // Where the first small letter of text stands; its length when it has none.
 std::size_t FirstSmallLetter(std::string_view text) {
   std::size_t i = 0;
-  while (i < text.size() && !(text[i] >= 'a' && text[i] <= 'z')) ++i;
-  return i;
+  for (; i + 8 <= text.size(); i += 8) {
+    const std::uint64_t small = SmallLetters(LoadWord(text.data() + i));
+    if (small != 0) return i + LowestByte(small);
+  }
+  const std::uint64_t small = SmallLetters(LoadPart(text.data() + i, text.size() - i));
+  return small != 0 ? i + LowestByte(small) : text.size();
 }
 
 // The patterns of one table and their lookup parts.
@@ -276,7 +288,6 @@ TPatternsFound MatchesAny(std::string_view flag, std::size_t small, const TPatte
             0};
   }
   TPatternsFound found;
-  std::memcpy(upCased, flag.data(), flag.size());
   const std::string_view text(upCased, flag.size());
   const std::size_t length = flag.size();
   const TPatternBits& bits = p.index.Bits;
@@ -298,8 +309,11 @@ TPatternsFound MatchesAny(std::string_view flag, std::size_t small, const TPatte
         // The first one left whose "*" comes before the small letter has
         // compared all it ever compares: it accepts, unchanged (INA:* and a
         // host name).
-        if (first && p.index.StarAt[k] <= small) return {true, 0};
-        first = false;
+        if (first) {
+          if (p.index.StarAt[k] <= small) return {true, 0};
+          std::memcpy(upCased, flag.data(), flag.size());
+          first = false;
+        }
         if (TryPattern(text, p.all[k].View(), upCased, found)) return found;
       }
     }
@@ -309,6 +323,7 @@ TPatternsFound MatchesAny(std::string_view flag, std::size_t small, const TPatte
   // it are compared at all (TPatternIndex), merged back into table order. One
   // whose first character differs from a first character that is no small
   // letter fails there without a change.
+  std::memcpy(upCased, flag.data(), flag.size());
   const TPatternIndex& x = p.index;
   const char first = !(flag[0] >= 'a' && flag[0] <= 'z') ? flag[0] : '\0';
   int a = x.LengthStart[length], aEnd = x.LengthStart[length + 1];
@@ -392,7 +407,7 @@ void KeepText(TMemo& memo, std::string_view text, TMemoKey key, std::size_t plac
   entry.head = key.head;
   entry.textAt = memo.ArenaUsed;
   entry.length = static_cast<std::uint8_t>(text.size());
-  if (!text.empty()) std::memcpy(memo.Arena + memo.ArenaUsed, text.data(), text.size());
+  CopyText(memo.Arena + memo.ArenaUsed, text.data(), text.size());
   memo.ArenaUsed += static_cast<std::uint32_t>(text.size());
   ++memo.Kept;
 }
