@@ -654,37 +654,40 @@ TFieldFlags TakeApart(const TPadded& padded, Str255& text, TFlagList& flags, TFl
 }
 
 // The only pair whose forms differ beyond their lead: the console quotes
-// the flag, the report does not. Both lines of one entry differ only in the
-// flag, so they are made once with a place for it, and each flag puts in
-// itself and the end of the lines behind it.
+// the flag, the report does not. The lines of one entry differ only in the
+// flag, so their ends are written once, at a fixed place: each flag is put
+// in front of them, and the fixed start of the lines in front of the flag.
 class TInvalidFlagLines {
  public:
   explicit TInvalidFlagLines(std::string_view node) {
     node = node.substr(0, Str255::kCapacity);
-    std::memcpy(console_, kConsole.data(), kConsole.size());
-    std::memcpy(report_, kReport.data(), kReport.size());
-    consoleEnd_[0] = '"';
-    std::memcpy(consoleEnd_ + 1, " for ", 5);
-    CopyText(consoleEnd_ + 6, node.data(), node.size());
+    char* end = console_ + kFlagEnd;
+    end[0] = '"';
+    std::memcpy(end + 1, " for ", 5);
+    CopyText(end + 6, node.data(), node.size());
+    CopyText(report_ + kFlagEnd, end + 1, 5 + node.size());
     endSize_ = 6 + node.size();
   }
   void Report(std::string_view flag, TSegmentState& state) {
-    char* console = console_ + kConsole.size();
-    char* report = report_ + kReport.size();
+    char* console = console_ + kFlagEnd - flag.size();
+    char* report = report_ + kFlagEnd - flag.size();
     CopyText(console, flag.data(), flag.size());
     CopyText(report, flag.data(), flag.size());
-    CopyText(console + flag.size(), consoleEnd_, endSize_);
-    CopyText(report + flag.size(), consoleEnd_ + 1, endSize_ - 1);
-    state.Findings->Finding({console_, kConsole.size() + flag.size() + endSize_},
-                            {report_, kReport.size() + flag.size() + endSize_ - 1});
+    std::memcpy(console - kConsole.size(), kConsole.data(), kConsole.size());
+    std::memcpy(report - kReport.size(), kReport.data(), kReport.size());
+    state.Findings->Finding(
+        {console - kConsole.size(), kConsole.size() + flag.size() + endSize_},
+        {report - kReport.size(), kReport.size() + flag.size() + endSize_ - 1});
   }
 
  private:
   static constexpr std::string_view kConsole = "# ERROR  : invalid flag \"";
   static constexpr std::string_view kReport = kConsole.substr(1, kConsole.size() - 2);
-  char console_[kConsole.size() + 2 * Str255::kCapacity + 8];
-  char report_[kConsole.size() + 2 * Str255::kCapacity + 8];
-  char consoleEnd_[Str255::kCapacity + 8];  // "\" for <node>"; the report's lacks the quote
+  // Where a flag ends: room for the longest one and the start in front of it.
+  static constexpr std::size_t kFlagEnd = kConsole.size() + Str255::kCapacity;
+  // From kFlagEnd on: "\" for <node>"; the report's lacks the quote.
+  char console_[kFlagEnd + 6 + Str255::kCapacity];
+  char report_[kFlagEnd + 5 + Str255::kCapacity];
   std::size_t endSize_;
 };
 
@@ -965,8 +968,10 @@ TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentSta
   for (std::size_t k = 0; k < invalidCount; ++k) {
     const std::size_t at = invalid[k];
     lines.Report(std::string_view(copy + at, invalidLength[k]), state);
-    CopyText(kept + keptSize, copy + from, at - 1 - from);
-    keptSize += at - 1 - from;
+    if (at - 1 > from) {  // flags kept between this invalid one and the one before
+      CopyText(kept + keptSize, copy + from, at - 1 - from);
+      keptSize += at - 1 - from;
+    }
     from = at + invalidLength[k];
   }
   CopyText(kept + keptSize, copy + from, n - from);
