@@ -278,7 +278,8 @@ bool TryPattern(std::string_view text, std::string_view pattern, char* upCased,
 TPatternsFound MatchesAny(std::string_view flag, std::size_t small, const TPatterns& p,
                           char* upCased) {
   if (small == flag.size()) {
-    bool plain = FindIndexed(p.index.Plain, HashText(flag, false), [&](int slot) {
+    bool plain = flag.size() <= p.index.PlainLongest &&
+                 FindIndexed(p.index.Plain, HashText(flag, false), [&](int slot) {
                    return EqualIgnoringCase(p.all[slot].View(), flag);
                  }) >= 0;
     if (plain) return {true, 0};
@@ -476,7 +477,7 @@ void MakeRoom(TFlagMemo& memo) {
   entry.accepted = accepted;
   entry.finalSlot = static_cast<std::uint16_t>(finalSlot);
   entry.firstPair = -1;
-  if (!ordinary || tables.RedundancyCount == 0 ||
+  if (!ordinary || tables.RedundancyCount == 0 || after.size() > tables.RedundancyLongest ||
       (!tables.RedundancySmallLetters &&
        (found.conversions == 0 ? small < flag.size() : HasSmallLetter(after))))
     return;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "io/io.h"
@@ -197,6 +198,7 @@ void IndexPatterns(const TFlag* patterns, int count, TPatternIndex& index) {
       ++index.WildStart[group(pattern) + 1];
       continue;
     }
+    index.PlainLongest = std::max(index.PlainLongest, static_cast<std::uint8_t>(pattern.size()));
     std::uint32_t hash = HashText(pattern, true);
     if (FindIndexed(index.Plain, hash, [&](int slot) {
           return EqualIgnoringCase(patterns[slot].View(), pattern);
@@ -274,11 +276,14 @@ void PrepareCheckTables(TCheckTables& t) {
   t.RedundancyFlags = TTextIndex();
   t.RedundantTargets = TTextIndex();
   t.RedundancySmallLetters = false;
+  t.RedundancyLongest = 0;
   int last[kMaxTableEntries];
   for (int r = 0; r < t.RedundancyCount; ++r) {
     t.NextSameFlag[r] = 0;
-    for (const TFlag* text : {&t.Redundancies[r].Flag, &t.Redundancies[r].RedundantFlag})
+    for (const TFlag* text : {&t.Redundancies[r].Flag, &t.Redundancies[r].RedundantFlag}) {
       for (char c : text->View()) t.RedundancySmallLetters |= c >= 'a' && c <= 'z';
+      t.RedundancyLongest = std::max(t.RedundancyLongest, text->Length());
+    }
     std::string_view target = t.Redundancies[r].RedundantFlag.View();
     std::uint32_t targetHash = HashText(target, false);
     int firstTarget = FindIndexed(t.RedundantTargets, targetHash, [&](int slot) {

@@ -62,6 +62,7 @@ struct TPatternBits {
 struct TPatternIndex {
   static constexpr int kAnyFirst = 256;  // the group of a wildcard first
   TTextIndex Plain;
+  std::uint8_t PlainLongest = 0;  // no longer flag equals a plain pattern
   std::uint16_t WildStart[kAnyFirst + 2] = {};  // group g: WildOrder[WildStart[g], WildStart[g + 1])
   std::uint8_t WildOrder[kMaxTableEntries] = {};
   std::uint8_t Length[kMaxTableEntries] = {};
@@ -219,6 +220,8 @@ struct TCheckTables {
   // text, one bit each: a field without a flag of any of them meets none of
   // the text's pairs, which is told in four steps however many pairs it has.
   std::uint64_t HeadTargets[kMaxTableEntries][4] = {};
+  // The longest text of the REDUNDANT pairs: a longer flag is in none.
+  std::size_t RedundancyLongest = 0;
   // Whether a text of the REDUNDANT pairs has a small letter (the reader
   // upper-cases them all): if not, a flag that keeps one after matching
   // needs no look in their indexes.
