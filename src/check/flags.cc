@@ -96,19 +96,23 @@ inline std::uint32_t EndHash(std::uint64_t h, std::size_t length) {
 }
 
 // A text's key in the memo: its hash, whole words and then the rest (even
-// an empty rest) mixed in, and its first eight characters.
+// an empty rest) mixed in, and its first eight characters. A text of fewer
+// than eight, most flags, is its first word: that is hashed alone.
 struct TMemoKey {
   std::uint32_t hash;
   std::uint64_t head;
 };
 
 TMemoKey MemoKey(std::string_view text) {
+  if (text.size() < 8) {
+    const std::uint64_t head = LoadPart(text.data(), text.size());
+    return {EndHash(head, text.size()), head};
+  }
   std::uint64_t h = 0;
   std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) h = MixWord(h, LoadWord(text.data() + i));
   h = MixWord(h, LoadPart(text.data() + i, text.size() - i));
-  return {EndHash(h, text.size()),
-          text.size() >= 8 ? LoadWord(text.data()) : LoadPart(text.data(), text.size())};
+  return {EndHash(h, text.size()), LoadWord(text.data())};
 }
 
 // One piece of a field between two commas: its length and memo key, made
@@ -125,7 +129,7 @@ inline TPiece NextPiece(const char* from) {
   if (commas != 0) {
     std::size_t n = LowestByte(commas);
     std::uint64_t head = w & LowBytes(n);
-    return {n, {EndHash(MixWord(0, head), n), head}};
+    return {n, {EndHash(head, n), head}};
   }
   std::uint64_t h = MixWord(0, w);
   for (std::size_t at = 8;; at += 8) {
