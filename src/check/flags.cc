@@ -151,7 +151,7 @@ struct TPadded {
   std::size_t size;
 
   explicit TPadded(std::string_view text) : size(text.size()) {
-    if (size > 0) std::memcpy(bytes, text.data(), size);
+    CopyText(bytes, text.data(), size);
     bytes[size] = ',';
     std::memset(bytes + size + 1, 0, 8);
   }

@@ -15,6 +15,56 @@
 #include <emmintrin.h>
 #endif
 
+// Copies n characters from from to to, as memmove does: the two may
+// overlap. Most texts copied while a segment is checked are parts of a line
+// or message lines, a few dozen characters long: up to 64 of them move in
+// pieces of a fixed size, all read before any is written, the last ones
+// overlapping those before, where a library call would cost more than the
+// copy.
+inline void CopyText(char* to, const char* from, std::size_t n) {
+  struct T16 {
+    std::uint64_t a, b;
+  };
+  auto load = [&](auto& unit, std::size_t at) { std::memcpy(&unit, from + at, sizeof unit); };
+  auto store = [&](const auto& unit, std::size_t at) { std::memcpy(to + at, &unit, sizeof unit); };
+  if (n > 64) {
+    std::memmove(to, from, n);
+  } else if (n >= 32) {
+    T16 a, b, c, d;
+    load(a, 0);
+    load(b, 16);
+    load(c, n - 32);
+    load(d, n - 16);
+    store(a, 0);
+    store(b, 16);
+    store(c, n - 32);
+    store(d, n - 16);
+  } else if (n >= 16) {
+    T16 a, b;
+    load(a, 0);
+    load(b, n - 16);
+    store(a, 0);
+    store(b, n - 16);
+  } else if (n >= 8) {
+    std::uint64_t a, b;
+    load(a, 0);
+    load(b, n - 8);
+    store(a, 0);
+    store(b, n - 8);
+  } else if (n >= 4) {
+    std::uint32_t a, b;
+    load(a, 0);
+    load(b, n - 4);
+    store(a, 0);
+    store(b, n - 4);
+  } else if (n > 0) {
+    const char a = from[0], b = from[n / 2], c = from[n - 1];
+    to[0] = a;
+    to[n / 2] = b;
+    to[n - 1] = c;
+  }
+}
+
 template <std::size_t N>
 class ShortString {
   static_assert(N >= 1 && N <= 255, "the length is one byte");
@@ -50,14 +100,14 @@ class ShortString {
   // Keeps the first N characters of s. s may overlap this string.
   void Assign(std::string_view s) {
     std::size_t n = s.size() < N ? s.size() : N;
-    if (n > 0) std::memmove(chars_, s.data(), n);  // an empty view may hold no pointer
+    Move(chars_, s.data(), n);
     len_ = static_cast<std::uint8_t>(n);
   }
   // Appends what still fits; the rest of s is lost.
   void Append(std::string_view s) {
     std::size_t room = N - len_;
     std::size_t n = s.size() < room ? s.size() : room;
-    if (n > 0) std::memmove(chars_ + len_, s.data(), n);
+    Move(chars_ + len_, s.data(), n);
     len_ = static_cast<std::uint8_t>(len_ + n);
   }
   void Append(char c) {
@@ -101,8 +151,16 @@ class ShortString {
   }
 
  private:
-  void Copy(const char* from, std::size_t n) {
-    if (n > 0) std::memcpy(chars_, from, n);
+  void Copy(const char* from, std::size_t n) { Move(chars_, from, n); }
+  // An empty view may hold no pointer: nothing is read then. Lines are
+  // copied with CopyText; the short strings of a few characters are left
+  // to the library, whose size checks see their whole capacity.
+  static void Move(char* to, const char* from, std::size_t n) {
+    if constexpr (N >= 64) {
+      CopyText(to, from, n);
+    } else if (n > 0) {
+      std::memmove(to, from, n);
+    }
   }
 
   std::uint8_t len_;
@@ -207,42 +265,6 @@ Str255 CutWord(Str255& text);
 
 // Copy of s without leading and trailing blanks (tabs are not blanks).
 Str255 TrimSpaces(std::string_view s);
-
-// Copies n characters from from to to, which do not overlap. Most texts
-// copied while a segment is checked are parts of a line or message lines,
-// a few dozen characters long: up to 64 of them move in pieces of a fixed
-// size, the last ones overlapping those before, where a library call would
-// cost more than the copy.
-inline void CopyText(char* to, const char* from, std::size_t n) {
-  auto move = [&](auto unit, std::size_t at) {
-    std::memcpy(&unit, from + at, sizeof unit);
-    std::memcpy(to + at, &unit, sizeof unit);
-  };
-  struct T16 {
-    std::uint64_t a, b;
-  };
-  if (n > 64) {
-    std::memcpy(to, from, n);
-  } else if (n >= 32) {
-    move(T16{}, 0);
-    move(T16{}, 16);
-    move(T16{}, n - 32);
-    move(T16{}, n - 16);
-  } else if (n >= 16) {
-    move(T16{}, 0);
-    move(T16{}, n - 16);
-  } else if (n >= 8) {
-    move(std::uint64_t{}, 0);
-    move(std::uint64_t{}, n - 8);
-  } else if (n >= 4) {
-    move(std::uint32_t{}, 0);
-    move(std::uint32_t{}, n - 4);
-  } else if (n > 0) {
-    to[0] = from[0];
-    to[n / 2] = from[n / 2];
-    to[n - 1] = from[n - 1];
-  }
-}
 
 // Copies text into buffer after the fill bytes it holds (capacity in all).
 // Whenever the buffer is full, flush() writes it out, empties it and gives
