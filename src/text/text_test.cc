@@ -160,6 +160,20 @@ TEST(FindByteBelow, FindsTheFirstLowByteAtEveryPlace) {
   EXPECT_EQ(none + 40, FindByteBelow(none, none + 40, 0));  // no byte is below 0
 }
 
+TEST(CopyText, OverlappingAsMemmove) {
+  // Texts moved within one buffer, either way, as a short string assigned
+  // from part of itself is.
+  for (std::size_t n = 0; n <= 255; ++n) {
+    for (int shift : {-9, -1, 1, 7, 16}) {
+      char want[300], got[300];
+      for (std::size_t i = 0; i < sizeof want; ++i) want[i] = got[i] = static_cast<char>('!' + i % 90);
+      std::memmove(want + 20 + shift, want + 20, n);
+      CopyText(got + 20 + shift, got + 20, n);
+      ASSERT_EQ(0, std::memcmp(want, got, sizeof want)) << n << " " << shift;
+    }
+  }
+}
+
 TEST(CopyText, EveryLengthExactlyAndNoFurther) {
   // Each step of its own up to 64 characters and the library copy above;
   // the bytes around the target stay as they were.
