@@ -884,20 +884,28 @@ bool SameFlagCounts(const TErrorCounters& before, const TErrorCounters& after) {
 enum class TQuick {
   kWholeWay,    // nothing done: the field needs the whole way
   kAsItStands,  // it passes unchanged, without a finding or a count
-  kChanged,     // its invalid flags are reported and gone
+  kChanged,     // its findings are reported, result holds what is left
+};
+
+// A flag of the field as the quick look keeps it: where it stands. No
+// default values: the look keeps arrays of them, written before read.
+struct TQuickFlag {
+  std::uint8_t pos;
+  std::uint8_t len;
+  std::string_view In(const char* text) const { return {text + pos, len}; }
 };
 
 // The field checked where it stands, when that is all it needs: every flag
 // valid as written or invalid without a letter up-cased, no valid one
-// twice, no REDUNDANT pair met, no CONVERT text possible, and nothing that
-// the rebuild would write anew (an empty piece, two commas at the end, a
-// marker with text of its own, U's in front of a later user flag). Most
-// fields are so, and telling it needs no flag lists: each piece is looked
-// up once where it stands. The invalid flags are then reported in field
-// order, as the whole way reports them before anything else, and result is
-// the field without them (and without a comma at its end). kWholeWay
-// reports nothing and changes nothing in state: the whole way, exact for
-// every field, follows.
+// twice, no CONVERT text possible, no empty piece, no two commas at the
+// end, and no U's in front of a user flag after the first. Most fields are
+// so, and telling it needs no flag lists: each piece is looked up once where
+// it stands. What the whole way would report comes in its order: the
+// invalid flags in field order, then the REDUNDANT pairs met, by the flags
+// that head them in field order and their pairs in table order; result is
+// the field without those flags, a marker with text of its own split from
+// it, and without a comma at its end. kWholeWay reports nothing and changes
+// nothing in state: the whole way, exact for every field, follows.
 TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentState& state,
                     const TCheckTables& tables, Str255& result) {
   const char* copy = field.bytes;
@@ -910,11 +918,17 @@ TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentSta
   TFlagMemo& memo = tables.FlagMemo;
   MakeRoom(memo);
   const TPatterns patterns = {tables.ValidFlags, tables.ValidFlagCount, tables.FlagIndex};
-  std::int16_t heads[kMaxEntryFlags];
+  // The flags that head REDUNDANT pairs, in field order, with their own id.
+  struct THead {
+    std::int16_t firstPair;
+    std::uint8_t ownId;
+    TQuickFlag flag;
+  };
+  THead heads[kMaxEntryFlags];
   std::size_t headCount = 0;
-  std::uint64_t targets[4] = {};  // the TargetId of each valid flag, one bit each
-  // Where each invalid flag stands, and its length.
-  std::uint8_t invalid[kMaxEntryFlags], invalidLength[kMaxEntryFlags];
+  std::uint64_t targets[4] = {};    // the redundantId of each valid flag, one bit each
+  TQuickFlag byId[kMaxTableEntries + 1];  // and where that flag stands
+  TQuickFlag invalid[kMaxEntryFlags];
   std::size_t invalidCount = 0;
   std::size_t pos = 1;
   for (; pos < n;) {
@@ -926,62 +940,116 @@ TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentSta
     if (!memo.Entries[key].classified) Classify(memo, key, patterns, tables, true);
     const TFlagMemo::TEntry& verdict = memo.Entries[key];
     if (verdict.conversions != 0 || verdict.mayConvert) return TQuick::kWholeWay;
+    const TQuickFlag flag = {static_cast<std::uint8_t>(pos), static_cast<std::uint8_t>(piece.length)};
     if (!verdict.accepted) {
-      invalid[invalidCount] = static_cast<std::uint8_t>(pos);
-      invalidLength[invalidCount++] = static_cast<std::uint8_t>(piece.length);
+      invalid[invalidCount++] = flag;
     } else {
       if (memo.SeenIn[key] == memo.Field) return TQuick::kWholeWay;
       memo.SeenIn[key] = memo.Field;
       const int id = verdict.redundantId;
-      if (id != 0) targets[id >> 6] |= std::uint64_t{1} << (id & 63);
-      if (verdict.firstPair >= 0) heads[headCount++] = verdict.firstPair;
+      if (id != 0) {
+        targets[id >> 6] |= std::uint64_t{1} << (id & 63);
+        byId[id] = flag;
+      }
+      if (verdict.firstPair >= 0)
+        heads[headCount++] = {verdict.firstPair, static_cast<std::uint8_t>(id), flag};
     }
     pos += piece.length + 1;
   }
-  for (std::size_t h = 0; h < headCount; ++h) {
-    const std::uint64_t* named = tables.HeadTargets[heads[h]];
-    if (((named[0] & targets[0]) | (named[1] & targets[1]) | (named[2] & targets[2]) |
-         (named[3] & targets[3])) != 0)
-      return TQuick::kWholeWay;
-  }
+  const std::size_t ordinaryEnd = pos - 1;  // the comma in front of the marker, or n
+  // The marker: "U" alone or with a user flag of its own, then user flags.
+  std::size_t markerLength = 0;
   if (pos < n) {
-    // The marker: "U" alone, with at least one user flag behind it.
-    if (copy[pos + 1] != ',' || pos + 2 >= n) return TQuick::kWholeWay;
-    if (tables.ConvertAtFlagStarts && MayConvert("U", tables)) return TQuick::kWholeWay;
+    markerLength = NextPiece(copy + pos).length;
+    if (tables.ConvertAtFlagStarts && MayConvert(std::string_view(copy + pos, markerLength), tables))
+      return TQuick::kWholeWay;
     TFlagMemo& userMemo = tables.UserFlagMemo;
     MakeRoom(userMemo);
     const TPatterns userPatterns = {tables.ValidUserFlags, tables.ValidUserFlagCount,
                                     tables.UserFlagIndex};
-    bool first = true;
-    for (std::size_t at = pos + 2; at < n; first = false) {
-      const TPiece piece = NextPiece(copy + at);
-      if (piece.length == 0 || (!first && copy[at] == 'U')) return TQuick::kWholeWay;
-      const std::size_t key =
-          MemoEntry(userMemo, std::string_view(copy + at, piece.length), piece.key, tables);
+    // The marker's own text is the first user flag; U's in front of a later
+    // one would be dropped.
+    std::size_t at = markerLength > 1 ? pos + 1 : pos + 2;
+    if (at >= n) return TQuick::kWholeWay;  // a marker that hands on nothing
+    for (bool first = true; at < n; first = false) {
+      const std::size_t length = first && markerLength > 1 ? markerLength - 1 : NextPiece(copy + at).length;
+      if (length == 0 || (!first && copy[at] == 'U')) return TQuick::kWholeWay;
+      const std::string_view text(copy + at, length);
+      const std::size_t key = MemoEntry(userMemo, text, MemoKey(text), tables);
       if (!userMemo.Entries[key].classified) Classify(userMemo, key, userPatterns, tables, false);
       const TFlagMemo::TEntry& verdict = userMemo.Entries[key];
       if (!verdict.accepted || verdict.conversions != 0 || verdict.mayConvert)
         return TQuick::kWholeWay;
-      at += piece.length + 1;
+      at += length + 1;
     }
   }
-  if (invalidCount == 0 && !endComma) return TQuick::kAsItStands;
-  // Each invalid flag goes with the comma in front of it.
-  TInvalidFlagLines lines(nodeText);
-  char kept[Str255::kCapacity];
-  std::size_t keptSize = 0, from = 0;
-  for (std::size_t k = 0; k < invalidCount; ++k) {
-    const std::size_t at = invalid[k];
-    lines.Report(std::string_view(copy + at, invalidLength[k]), state);
-    if (at - 1 > from) {  // flags kept between this invalid one and the one before
-      CopyText(kept + keptSize, copy + from, at - 1 - from);
-      keptSize += at - 1 - from;
+  // Nothing sends the field the whole way any more. The REDUNDANT pairs met:
+  // only a flag still there when its turn comes removes anything.
+  struct TRemoval {
+    TQuickFlag target, head;
+  };
+  TRemoval removals[kMaxEntryFlags];
+  std::size_t removedCount = 0;
+  std::uint64_t removed[4] = {};  // by redundantId
+  auto isIn = [](const std::uint64_t* set, int id) { return (set[id >> 6] >> (id & 63) & 1) != 0; };
+  for (std::size_t h = 0; h < headCount; ++h) {
+    const THead& head = heads[h];
+    // Most flags meet none of their pairs: told in four steps.
+    const std::uint64_t* named = tables.HeadTargets[head.firstPair];
+    if (((named[0] & targets[0]) | (named[1] & targets[1]) | (named[2] & targets[2]) |
+         (named[3] & targets[3])) == 0)
+      continue;
+    if (head.ownId != 0 && isIn(removed, head.ownId)) continue;
+    for (int r = head.firstPair; r >= 0; r = tables.NextSameFlag[r] - 1) {
+      const int id = tables.TargetId[r];
+      if (!isIn(targets, id) || isIn(removed, id)) continue;
+      removed[id >> 6] |= std::uint64_t{1} << (id & 63);
+      removals[removedCount++] = {byId[id], head.flag};
+      if (id == head.ownId) break;  // the pair removed the flag heading it
     }
-    from = at + invalidLength[k];
   }
-  CopyText(kept + keptSize, copy + from, n - from);
-  result = std::string_view(kept, keptSize + n - from);
+  if (invalidCount == 0 && removedCount == 0 && markerLength <= 1 && !endComma)
+    return TQuick::kAsItStands;
+
+  // Reported in the whole way's order, and counted.
+  if (invalidCount > 0) {
+    TInvalidFlagLines lines(nodeText);
+    for (std::size_t k = 0; k < invalidCount; ++k) lines.Report(invalid[k].In(copy), state);
+  }
+  for (std::size_t k = 0; k < removedCount; ++k)
+    WriteFinding(state, "# ", {"WARNING: redundant flag ", removals[k].target.In(copy), " due to ",
+                               removals[k].head.In(copy), " for ", nodeText});
   state.Counts.FlagErrors += static_cast<std::int32_t>(invalidCount);
+  state.Counts.RedundantFlags += static_cast<std::int32_t>(removedCount);
+
+  // What is left, as the rebuild writes it: the stretches between the flags
+  // that go, each with the comma in front of it. Those are the invalid ones
+  // in field order, with the removed ones put in their places.
+  for (std::size_t k = 0; k < removedCount; ++k) {
+    std::size_t at = invalidCount++;
+    for (; at > 0 && invalid[at - 1].pos > removals[k].target.pos; --at) invalid[at] = invalid[at - 1];
+    invalid[at] = removals[k].target;
+  }
+  char left[2 * Str255::kCapacity];
+  std::size_t size = 0;
+  auto put = [&](std::string_view part) {
+    CopyText(left + size, part.data(), part.size());
+    size += part.size();
+  };
+  std::size_t from = 0;
+  for (std::size_t k = 0; k < invalidCount; ++k) {
+    const std::size_t at = invalid[k].pos;  // behind its comma
+    if (at - 1 > from) put(std::string_view(copy + from, at - 1 - from));
+    from = at + invalid[k].len;
+  }
+  put(std::string_view(copy + from, ordinaryEnd - from));
+  if (markerLength > 1) {
+    put(",U,");
+    put(std::string_view(copy + pos + 1, n - pos - 1));
+  } else if (markerLength == 1) {
+    put(std::string_view(copy + pos - 1, n - pos + 1));
+  }
+  result = std::string_view(left, size);  // cut to what a line holds, as the rebuild's is
   return TQuick::kChanged;
 }
 
