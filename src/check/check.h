@@ -78,6 +78,23 @@ class TFindingSink {
   // with one blank).
   virtual void Finding(std::string_view consoleLine, std::string_view reportLine) = 0;
 
+  // Many findings at once (an entry with a hundred invalid flags): the
+  // lines of each form one after another, each ended as LineEnds() says.
+  // Unless a sink takes such text whole, each pair goes through Finding.
+  struct TLineEnds {
+    std::string_view console = "\n", report = "\n";
+  };
+  virtual TLineEnds LineEnds() const { return {}; }
+  virtual void Findings(std::string_view consoleLines, std::string_view reportLines) {
+    const TLineEnds ends = LineEnds();
+    while (!consoleLines.empty() && !reportLines.empty()) {
+      const std::size_t c = consoleLines.find(ends.console), r = reportLines.find(ends.report);
+      Finding(consoleLines.substr(0, c), reportLines.substr(0, r));
+      consoleLines.remove_prefix(c + ends.console.size());
+      reportLines.remove_prefix(r + ends.report.size());
+    }
+  }
+
  protected:
   ~TFindingSink() = default;
 };

@@ -696,6 +696,59 @@ class TInvalidFlagLines {
   std::size_t endSize_;
 };
 
+// The same lines for an entry with many invalid flags (a hundred, say):
+// they are put together in two blocks, one per form, and handed on at once,
+// their ends ("\" for <node>" and the line end) made once.
+class TInvalidFlagBlocks {
+ public:
+  TInvalidFlagBlocks(std::string_view node, TFindingSink& sink) : sink_(sink) {
+    node = node.substr(0, Str255::kCapacity);
+    const TFindingSink::TLineEnds ends = sink.LineEnds();
+    consoleEndSize_ = MakeEnd(consoleEnd_, "\" for ", node, ends.console);
+    reportEndSize_ = MakeEnd(reportEnd_, " for ", node, ends.report);
+  }
+  void Add(std::string_view flag) {
+    if (consoleSize_ + kLongestLine > sizeof console_ || reportSize_ + kLongestLine > sizeof report_)
+      Hand();
+    consoleSize_ += Put(console_ + consoleSize_, kConsole, flag, consoleEnd_, consoleEndSize_);
+    reportSize_ += Put(report_ + reportSize_, kReport, flag, reportEnd_, reportEndSize_);
+  }
+  // Hands on the lines added since the last time.
+  void Hand() {
+    if (consoleSize_ > 0) sink_.Findings({console_, consoleSize_}, {report_, reportSize_});
+    consoleSize_ = reportSize_ = 0;
+  }
+
+ private:
+  static constexpr std::string_view kConsole = "# ERROR  : invalid flag \"";
+  static constexpr std::string_view kReport = kConsole.substr(1, kConsole.size() - 2);
+  static constexpr std::size_t kLineEnd = 8;  // the longest line end kept
+  static constexpr std::size_t kEnd = 6 + Str255::kCapacity + kLineEnd;
+  static constexpr std::size_t kLongestLine = kConsole.size() + Str255::kCapacity + kEnd;
+
+  static std::size_t MakeEnd(char* end, std::string_view lead, std::string_view node,
+                             std::string_view lineEnd) {
+    lineEnd = lineEnd.substr(0, kLineEnd);
+    CopyText(end, lead.data(), lead.size());
+    CopyText(end + lead.size(), node.data(), node.size());
+    CopyText(end + lead.size() + node.size(), lineEnd.data(), lineEnd.size());
+    return lead.size() + node.size() + lineEnd.size();
+  }
+  static std::size_t Put(char* line, std::string_view start, std::string_view flag,
+                         const char* end, std::size_t endSize) {
+    std::memcpy(line, start.data(), start.size());
+    CopyText(line + start.size(), flag.data(), flag.size());
+    CopyText(line + start.size() + flag.size(), end, endSize);
+    return start.size() + flag.size() + endSize;
+  }
+
+  TFindingSink& sink_;
+  char consoleEnd_[kEnd], reportEnd_[kEnd];
+  std::size_t consoleEndSize_, reportEndSize_;
+  char console_[4 * 1024], report_[4 * 1024];
+  std::size_t consoleSize_ = 0, reportSize_ = 0;
+};
+
 // Out of line: the flag loop it is called from stays short.
 [[gnu::noinline]] void ReportInvalidFlag(std::string_view flag, std::string_view node,
                                          TSegmentState& state) {
@@ -895,6 +948,22 @@ struct TQuickFlag {
   std::string_view In(const char* text) const { return {text + pos, len}; }
 };
 
+// Out of line, as ReportInvalidFlag: the lines' blocks are large, and
+// most fields have no invalid flag.
+[[gnu::noinline]] void ReportInvalidFlags(const TQuickFlag* invalid, std::size_t count,
+                                          const char* text, std::string_view node,
+                                          TSegmentState& state) {
+  // Blocks pay from a few lines on.
+  if (count < 4) {
+    TInvalidFlagLines lines(node);
+    for (std::size_t k = 0; k < count; ++k) lines.Report(invalid[k].In(text), state);
+    return;
+  }
+  TInvalidFlagBlocks blocks(node, *state.Findings);
+  for (std::size_t k = 0; k < count; ++k) blocks.Add(invalid[k].In(text));
+  blocks.Hand();
+}
+
 // The field checked where it stands, when that is all it needs: every flag
 // valid as written or invalid without a letter up-cased, no valid one
 // twice, no CONVERT text possible, no empty piece, no two commas at the
@@ -1012,10 +1081,7 @@ TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentSta
     return TQuick::kAsItStands;
 
   // Reported in the whole way's order, and counted.
-  if (invalidCount > 0) {
-    TInvalidFlagLines lines(nodeText);
-    for (std::size_t k = 0; k < invalidCount; ++k) lines.Report(invalid[k].In(copy), state);
-  }
+  if (invalidCount > 0) ReportInvalidFlags(invalid, invalidCount, copy, nodeText, state);
   for (std::size_t k = 0; k < removedCount; ++k)
     WriteFinding(state, "# ", {"WARNING: redundant flag ", removals[k].target.In(copy), " due to ",
                                removals[k].head.In(copy), " for ", nodeText});

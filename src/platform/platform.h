@@ -70,6 +70,8 @@ Str255 Argument(int index);
 // CR LF on Windows).
 std::int32_t ConsoleWrite(std::string_view text);
 std::int32_t ConsoleNewline();
+// The line end ConsoleNewline() writes, for text that holds whole lines.
+std::string_view ConsoleLineEnd();
 // ConsoleWrite(text) and ConsoleNewline() in one call: a run with many
 // findings writes such a line for each.
 std::int32_t ConsoleWriteLine(std::string_view text);

@@ -406,7 +406,9 @@ std::int32_t ConsoleWrite(std::string_view text) {
                         [] { return ConsoleFlush(); });
 }
 
-std::int32_t ConsoleNewline() { return ConsoleWrite("\n"); }
+std::string_view ConsoleLineEnd() { return "\n"; }
+
+std::int32_t ConsoleNewline() { return ConsoleWrite(ConsoleLineEnd()); }
 
 std::int32_t ConsoleWriteLine(std::string_view text) {
   return AppendLineBuffered(g_console, sizeof g_console, g_consoleFill, text, "\n",

@@ -44,6 +44,11 @@ class TSegmentFindings final : public TFindingSink {
     ConsoleLine(consoleLine);
     if (report_ != nullptr) MustWriteLine(*report_, reportLine);
   }
+  TLineEnds LineEnds() const override { return {platform::ConsoleLineEnd(), "\r\n"}; }
+  void Findings(std::string_view consoleLines, std::string_view reportLines) override {
+    ConsoleText(consoleLines);
+    if (report_ != nullptr) MustWriteText(*report_, reportLines);
+  }
 
  private:
   TextFile* report_;
