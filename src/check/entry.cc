@@ -1,7 +1,12 @@
 // The entry checker: one entry line taken apart, repaired and rebuilt.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "check/check.h"
 #include "tables/tables.h"
@@ -33,8 +38,15 @@ struct TEntry {
   std::string_view number, name, location, sysOp, phone;
   std::string_view baudText;
   std::int32_t baud = 0;
-  Str25 node{std::string_view()};
+  // The node text of the messages, at most 25 characters, in nodeChars.
+  std::string_view node;
+  char nodeChars[32];
 };
+
+void SetNode(TEntry& e, const Str25& node) {
+  std::memcpy(e.nodeChars, node.View().data(), node.Length());
+  e.node = std::string_view(e.nodeChars, node.Length());
+}
 
 // Every space goes, inside fields too; then the commas at the end.
 void RemoveSpacesAndTailCommas(Str255& line, bool& hadSpaces, bool& hadTailCommas) {
@@ -68,18 +80,33 @@ Str25 NodeText(std::int32_t zone, std::string_view net, std::string_view number)
 }
 
 // "<zone>:<net>/" of the lines between Zone, Region and Host lines, made
-// once for all of them. Static: the text outlives the call (the caller
-// copies it) and the check state has no place for it; it depends only on
-// zone and net, so a stale one is never given out.
-std::string_view ZoneNetText(std::int32_t zone, std::int32_t net) {
-  static std::int32_t madeZone = 0, madeNet = 0;
-  static Str25 made = "0:0/";
-  if (zone != madeZone || net != madeNet) {
-    madeZone = zone;
-    madeNet = net;
-    made = NodeText(zone, IntToStr(net), "");
-  }
-  return made.View();
+// once for all of them. It depends only on zone and net, so a stale one is
+// never given out; the check state has no place for it.
+struct TZoneNetText {
+  std::int32_t zone = 0, net = 0;
+  std::size_t length = 4;
+  char chars[32] = "0:0/";  // at most 24 in use, the rest copied blindly
+};
+TZoneNetText zoneNetMade;
+
+[[gnu::noinline]] void MakeZoneNetText(std::int32_t zone, std::int32_t net) {
+  const Str25 made = NodeText(zone, IntToStr(net), "");
+  zoneNetMade.zone = zone;
+  zoneNetMade.net = net;
+  zoneNetMade.length = made.Length();
+  std::memcpy(zoneNetMade.chars, made.View().data(), made.Length());
+}
+
+// The node text of most entries: the zone and net in force and the number
+// (of at most five characters), cut to 25 like every node text.
+void SetNodeInNet(TEntry& e, const TSegmentState& state) {
+  if (state.CurrentZone != zoneNetMade.zone || state.CurrentNet != zoneNetMade.net)
+    MakeZoneNetText(state.CurrentZone, state.CurrentNet);
+  // A fixed length copies in a few moves, whatever part of it is in use.
+  std::memcpy(e.nodeChars, zoneNetMade.chars, sizeof zoneNetMade.chars);
+  std::size_t length = zoneNetMade.length;
+  for (char c : e.number.substr(0, Str5::kCapacity)) e.nodeChars[length++] = c;
+  e.node = std::string_view(e.nodeChars, length < Str25::kCapacity ? length : Str25::kCapacity);
 }
 
 // The node text, and the zone or net a Zone, Region or Host line sets; an
@@ -87,28 +114,27 @@ std::string_view ZoneNetText(std::int32_t zone, std::int32_t net) {
 // the nodes listed directly under a Zone line are <zone>:<zone>/<node>.
 void CheckPrefix(TEntry& e, TSegmentState& state) {
   if (e.prefix.Empty()) {  // most entries
-    e.node = ZoneNetText(state.CurrentZone, state.CurrentNet);
-    e.node += e.number;
+    SetNodeInNet(e, state);
     return;
   }
   if (e.prefix == "Zone") {
     state.CurrentZone = StrToInt(e.number);
     state.CurrentNet = state.CurrentZone;
     state.OutsideNet = true;
-    e.node = e.number;
-    e.node += ':';
-    e.node += e.number;
-    e.node += "/0";
+    Str25 node = e.number;
+    node += ':';
+    node += e.number;
+    node += "/0";
+    SetNode(e, node);
     return;
   }
   if (e.prefix == "Region" || e.prefix == "Host") {
     state.CurrentNet = StrToInt(e.number);
     state.OutsideNet = e.prefix == "Region";
-    e.node = NodeText(state.CurrentZone, e.number, "0");
+    SetNode(e, NodeText(state.CurrentZone, e.number, "0"));
     return;
   }
-  e.node = ZoneNetText(state.CurrentZone, state.CurrentNet);
-  e.node += e.number;
+  SetNodeInNet(e, state);
   if (!IsAcceptedPrefix(e.prefix)) {
     WriteFinding(state, "# ", {"ERROR  : unknown prefix \"", e.prefix, "\" for ", e.node, "!"});
     e.prefix = "";
@@ -439,55 +465,54 @@ Str255 Capitalise(std::string_view text) { return CapitaliseInto<Str255>(text); 
 
 namespace {
 
-// The fields of an entry line as they stand, found in one pass: the seven
-// in front of the flags, empty where the line ends before them, and the
-// flags text, beginning with its comma, or empty when the line ends with the
-// baud rate.
+// The fields of an entry line as they stand: the seven in front of the
+// flags, empty where the line ends before them, and the flags text,
+// beginning with its comma, or empty when the line ends with the baud rate.
 struct TLineFields {
   std::string_view field[7];
   std::string_view flags;
-  bool complete = false;  // all seven fields stand in the line
+  std::size_t headLength;  // the seven fields with their commas
+  bool complete;           // all seven fields stand in the line
 };
 
-TLineFields SplitLine(std::string_view line) {
+TLineFields SplitLine(std::string_view line, const TFieldCommas& commas) {
   TLineFields f;
   std::size_t start = 0;
   for (int n = 0; n < 7; ++n) {
-    const void* comma =
-        start < line.size() ? std::memchr(line.data() + start, ',', line.size() - start) : nullptr;
-    const std::size_t i =
-        comma ? static_cast<std::size_t>(static_cast<const char*>(comma) - line.data()) : line.size();
-    f.field[n] = line.substr(start, i - start);
-    f.complete = n == 6;
-    if (i == line.size()) break;
-    if (n == 6) f.flags = line.substr(i);
-    start = i + 1;
+    const std::size_t end = commas.At[n];
+    f.field[n] = std::string_view(line.data() + start, end - start);
+    start = end + (end < line.size() ? 1 : 0);
   }
+  f.complete = commas.Count >= 6;
+  f.headLength = commas.At[6];
+  f.flags = std::string_view(line.data() + f.headLength, line.size() - f.headLength);
   return f;
 }
 
-// Whether the checked entry spells its line as it stands. The fields are
-// views into the line, shortened at most, except the prefix, the phone,
-// the baud rate and the flags, which may have been written anew.
-bool SpellsLine(const TLineFields& raw, const TEntry& e, std::string_view baudOut,
-                std::string_view flags) {
-  // A view still at its place is its field without a look.
-  auto same = [](std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           (a.data() == b.data() || a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
-  };
+// A view still at its place is its field without a look.
+bool Same(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         (a.data() == b.data() || a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+// Whether the checked entry spells the seven fields of its line in front of
+// the flags as they stand. The fields are views into the line, shortened at
+// most, except the prefix, the phone and the baud rate, which may have been
+// written anew.
+bool SpellsHead(const TLineFields& raw, const TEntry& e, std::string_view baudOut) {
   return raw.complete && e.number.size() == raw.field[1].size() &&
          e.name.size() == raw.field[2].size() && e.location.size() == raw.field[3].size() &&
-         e.sysOp.size() == raw.field[4].size() && same(e.prefix.View(), raw.field[0]) &&
-         same(e.phone, raw.field[5]) && same(baudOut, raw.field[6]) && same(flags, raw.flags);
+         e.sysOp.size() == raw.field[4].size() && Same(e.prefix.View(), raw.field[0]) &&
+         Same(e.phone, raw.field[5]) && Same(baudOut, raw.field[6]);
 }
 
 // The checks of a line without spaces and tail commas (or with them taken
-// out, as the flags say); text is the line as it came, to be copied
-// through when nothing has changed.
-Str255 CheckLine(std::string_view line, bool hadSpaces, bool hadTailCommas, std::string_view text,
-                 TSegmentState& state, const TCheckTables& tables) {
-  const TLineFields raw = SplitLine(line);
+// out, as the flags say), whose commas are given; text is the line as it
+// came, to be handed back when nothing has changed.
+std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, bool hadSpaces,
+                           bool hadTailCommas, std::string_view text, Str255& spare,
+                           TSegmentState& state, const TCheckTables& tables) {
+  const TLineFields raw = SplitLine(line, commas);
   TEntry e;
   e.prefix = CapitaliseInto<Str10>(raw.field[0].substr(0, Str10::kCapacity));
   e.number = raw.field[1].substr(0, Str5::kCapacity);
@@ -506,7 +531,7 @@ Str255 CheckLine(std::string_view line, bool hadSpaces, bool hadTailCommas, std:
   e.sysOp = raw.field[4];
   if (IsListedSysOp(e.sysOp, tables)) {
     WriteFinding(state, "# ", {"WARNING: entry for ", e.node, ", SysOp ", e.sysOp, ", removed."});
-    return Str255(std::string_view());
+    return std::string_view();
   }
   if (tables.Structure) CheckStructure(e, state);
 
@@ -516,7 +541,13 @@ Str255 CheckLine(std::string_view line, bool hadSpaces, bool hadTailCommas, std:
   TInternetTest internetNode(flagsText, tables);
   CheckPhoneAndPvt(e, internetNode, state);
   e.baudText = raw.field[6].substr(0, Str10::kCapacity);
-  Str11 baudOut = CheckBaudRate(e, state, tables) ? Str11(e.baudText) : IntToStr(e.baud);
+  // The baud rate as written while it stands, so that it is found in place.
+  std::string_view baudOut = e.baudText;
+  Str11 baudMade{std::string_view()};
+  if (!CheckBaudRate(e, state, tables)) {
+    baudMade = IntToStr(e.baud);
+    baudOut = baudMade.View();
+  }
 
   // A line that ended with the baud rate hands on a lone comma.
   std::string_view field = raw.flags.empty() ? std::string_view(",") : raw.flags;
@@ -524,26 +555,128 @@ Str255 CheckLine(std::string_view line, bool hadSpaces, bool hadTailCommas, std:
   CutTo157(e, baudOut, flags, state, tables);
   FitInLine(e, baudOut, flags);
 
-  if (!hadSpaces && !hadTailCommas && SpellsLine(raw, e, baudOut.View(), flags.View()))
-    return Str255(text);
-  Str255 result = e.prefix;
-  for (std::string_view part : {e.number, e.name, e.location, e.sysOp, e.phone, baudOut.View()}) {
-    result += ',';
-    result += part;
+  if (SpellsHead(raw, e, baudOut)) {
+    if (!hadSpaces && !hadTailCommas && Same(flags.View(), raw.flags))
+      return text.substr(0, Str255::kCapacity);
+    // Most repairs are in the flags: the fields in front stay in one piece.
+    spare = line.substr(0, raw.headLength);
+  } else {
+    spare = e.prefix;
+    for (std::string_view part : {e.number, e.name, e.location, e.sysOp, e.phone, baudOut}) {
+      spare += ',';
+      spare += part;
+    }
   }
-  result += flags;
-  return result;
+  spare += flags;
+  return spare.View();
 }
 
 }  // namespace
 
-Str255 CheckEntry(std::string_view text, TSegmentState& state, const TCheckTables& tables) {
-  // Most lines need neither change: they are checked where they stand.
-  if (text.size() <= Str255::kCapacity && text.find(' ') == std::string_view::npos &&
-      (text.empty() || text.back() != ','))
-    return CheckLine(text, false, false, text, state, tables);
+TFieldCommas FindFieldCommas(std::string_view line) {
+  TFieldCommas found;
+  const char* const p = line.data();
+  const std::size_t n = line.size();
+  std::size_t i = 0;
+  int count = 0;
+  bool blank = false;
+#ifdef __SSE2__
+  // SSE2 is in every x86-64 processor. Entry lines are some fifty to a
+  // hundred characters, their seven fields some sixty: 16 at a time, the
+  // commas until the seventh, the blanks to the end.
+  if (n >= 16) {
+    const __m128i commas = _mm_set1_epi8(','), blanks = _mm_set1_epi8(' ');
+    __m128i blankBytes = _mm_setzero_si128();
+    bool seventh = false;
+    if (n >= 64) {
+      // The seven fields of most lines lie in their first 64 bytes: their
+      // commas are taken from one mask without a count.
+      const auto* block = reinterpret_cast<const __m128i*>(p);
+      const __m128i a = _mm_loadu_si128(block), b = _mm_loadu_si128(block + 1),
+                    c = _mm_loadu_si128(block + 2), d = _mm_loadu_si128(block + 3);
+      blankBytes = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, blanks), _mm_cmpeq_epi8(b, blanks)),
+                                _mm_or_si128(_mm_cmpeq_epi8(c, blanks), _mm_cmpeq_epi8(d, blanks)));
+      auto mask = [&](__m128i x) {
+        return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, commas)))};
+      };
+      std::uint64_t bits = mask(a) | mask(b) << 16 | mask(c) << 32 | mask(d) << 48;
+      for (std::uint32_t& at : found.At) {
+        at = static_cast<std::uint32_t>(std::countr_zero(bits));  // 64 once none is left
+        bits &= bits - 1;
+      }
+      seventh = found.At[6] < 64;
+      if (!seventh)
+        while (found.At[count] < 64) ++count;
+      else
+        count = 7;
+      i = 64;
+    }
+    for (; i + 16 <= n && !seventh; i += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      blankBytes = _mm_or_si128(blankBytes, _mm_cmpeq_epi8(x, blanks));
+      for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, commas)));
+           bits != 0; bits &= bits - 1) {
+        found.At[count] = static_cast<std::uint32_t>(i + std::countr_zero(bits));
+        if (++count == 7) {
+          seventh = true;
+          break;
+        }
+      }
+    }
+    // The commas of the last few bytes one by one.
+    for (std::size_t k = i; k < n && count < 7; ++k)
+      if (p[k] == ',') found.At[count++] = static_cast<std::uint32_t>(k);
+    // The blanks to the end, the last 16 bytes overlapping the ones before.
+    for (; i < n; i += 16) {
+      const __m128i x =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + (n - i >= 16 ? i : n - 16)));
+      blankBytes = _mm_or_si128(blankBytes, _mm_cmpeq_epi8(x, blanks));
+    }
+    blank = _mm_movemask_epi8(blankBytes) != 0;
+    i = n;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == ',' && count < 7)
+      found.At[count++] = static_cast<std::uint32_t>(i);
+    else if (p[i] == ' ')
+      blank = true;
+  }
+  found.Count = count;
+  found.Blank = blank;
+  for (int k = count; k < 7; ++k) found.At[k] = static_cast<std::uint32_t>(n);
+  return found;
+}
+
+namespace {
+
+// A line with spaces or tail commas, or one too long: checked as a copy
+// without them.
+[[gnu::noinline]] std::string_view CheckCopy(std::string_view text, Str255& spare,
+                                             TSegmentState& state, const TCheckTables& tables) {
   Str255 line(text);
   bool hadSpaces, hadTailCommas;
   RemoveSpacesAndTailCommas(line, hadSpaces, hadTailCommas);
-  return CheckLine(line.View(), hadSpaces, hadTailCommas, text, state, tables);
+  return CheckLine(line.View(), FindFieldCommas(line.View()), hadSpaces, hadTailCommas, text,
+                   spare, state, tables);
+}
+
+}  // namespace
+
+std::string_view CheckEntry(std::string_view text, Str255& spare, TSegmentState& state,
+                            const TCheckTables& tables) {
+  // Most lines need neither change: they are checked where they stand.
+  if (text.size() <= Str255::kCapacity) {
+    const TFieldCommas commas = FindFieldCommas(text);
+    if (!commas.Blank && (text.empty() || text.back() != ','))
+      return CheckLine(text, commas, false, false, text, spare, state, tables);
+  }
+  return CheckCopy(text, spare, state, tables);
+}
+
+Str255 CheckEntry(std::string_view text, TSegmentState& state, const TCheckTables& tables) {
+  Str255 checked{std::string_view()};
+  const std::string_view result = CheckEntry(text, checked, state, tables);
+  if (result.data() != checked.View().data()) checked = result;
+  return checked;
 }

@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -472,6 +473,39 @@ TEST_F(SegmentLinesTest, StructureChecks) {
   // A new segment starts with no numbers noted.
   RunLines({{"Zone,1,Z,T,S,1-2,9600", "=", {}, true}, {",20,N,T,S,1-2,9600", "=", {}, true}},
            structure);
+}
+
+// The field commas are found 16 and 64 bytes at a time, with the last bytes
+// read overlapping: every length a line can have, commas and a blank at every
+// place, against one look at each byte. Each line is a heap block of its own
+// length, so a sanitized build sees any read past it.
+TEST(FindFieldCommas, AgreesWithAPlainLookAtEveryLengthAndPlace) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  for (std::size_t length = 0; length <= 255; ++length) {
+    for (int round = 0; round < 40; ++round) {
+      auto bytes = std::make_unique<char[]>(length == 0 ? 1 : length);
+      // Sparse commas, dense commas, and a blank now and then.
+      const std::uint32_t commaEvery = 2 + round % 19;
+      for (std::size_t i = 0; i < length; ++i)
+        bytes[i] = next() % commaEvery == 0 ? ',' : static_cast<char>('A' + next() % 26);
+      if (round % 4 == 1 && length > 0) bytes[next() % length] = ' ';
+      const std::string_view line(bytes.get(), length);
+
+      TFieldCommas want{};
+      for (std::size_t i = 0; i < length; ++i) {
+        if (line[i] == ',' && want.Count < 7) want.At[want.Count++] = static_cast<std::uint32_t>(i);
+        if (line[i] == ' ') want.Blank = true;
+      }
+      for (int k = want.Count; k < 7; ++k) want.At[k] = static_cast<std::uint32_t>(length);
+
+      const TFieldCommas got = FindFieldCommas(line);
+      SCOPED_TRACE(std::string(line));
+      ASSERT_EQ(want.Count, got.Count);
+      ASSERT_EQ(want.Blank, got.Blank);
+      for (int k = 0; k < 7; ++k) ASSERT_EQ(want.At[k], got.At[k]) << "comma " << k;
+    }
+  }
 }
 
 }  // namespace
