@@ -41,6 +41,7 @@ struct TEntry {
   // The node text of the messages, at most 25 characters, in nodeChars.
   std::string_view node;
   char nodeChars[32];
+  const char* lineEnd;  // of the line the fields are views into
 };
 
 void SetNode(TEntry& e, const Str25& node) {
@@ -105,7 +106,12 @@ void SetNodeInNet(TEntry& e, const TSegmentState& state) {
   // A fixed length copies in a few moves, whatever part of it is in use.
   std::memcpy(e.nodeChars, zoneNetMade.chars, sizeof zoneNetMade.chars);
   std::size_t length = zoneNetMade.length;
-  for (char c : e.number.substr(0, Str5::kCapacity)) e.nodeChars[length++] = c;
+  const std::string_view number = e.number.substr(0, Str5::kCapacity);
+  if (e.lineEnd - number.data() >= 8)
+    std::memcpy(e.nodeChars + length, number.data(), 8);  // the rest of the line is there
+  else
+    for (std::size_t i = 0; i < number.size(); ++i) e.nodeChars[length + i] = number[i];
+  length += number.size();
   e.node = std::string_view(e.nodeChars, length < Str25::kCapacity ? length : Str25::kCapacity);
 }
 
@@ -382,8 +388,28 @@ std::int32_t PlainNumber(std::string_view text) {
 
 // True when the baud rate stays as it is written, so that its text can be
 // kept instead of being written anew.
+// PlainNumber of a text of one to eight characters with at least eight
+// bytes readable from its start: all of them at once.
+std::int32_t PlainNumberOfEight(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  if (text[0] == '0' && text.size() > 1) return -1;
+  std::uint64_t w;
+  std::memcpy(&w, text.data(), 8);
+  // A digit becomes its value, any other byte above 9; the digits then
+  // stand in the top bytes, the first the highest, zeros in front of them.
+  w = (w ^ (kOnes * '0')) << (8 * (8 - text.size()));
+  if (((((w & (kOnes * 0x7F)) + kOnes * (0x80 - 10)) | w) & (kOnes * 0x80)) != 0) return -1;
+  w = (w * (10 * 256 + 1)) >> 8 & 0x00FF00FF00FF00FFu;             // pairs of digits
+  w = (w * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFFu;         // fours
+  return static_cast<std::int32_t>((w * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32);
+}
+
 bool CheckBaudRate(TEntry& e, TSegmentState& state, const TCheckTables& tables) {
-  const std::int32_t plain = PlainNumber(e.baudText);
+  const std::int32_t plain =
+      std::endian::native == std::endian::little && e.baudText.size() - 1 < 8 &&
+              e.lineEnd - e.baudText.data() >= 8
+          ? PlainNumberOfEight(e.baudText)
+          : PlainNumber(e.baudText);
   e.baud = plain >= 0 ? plain : StrToInt(e.baudText);
   // Unfilled slots hold 0 and are searched too, so 0 passes whenever the
   // table has fewer than twelve rates.
@@ -514,6 +540,7 @@ std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, bo
                            TSegmentState& state, const TCheckTables& tables) {
   const TLineFields raw = SplitLine(line, commas);
   TEntry e;
+  e.lineEnd = line.data() + line.size();
   e.prefix = CapitaliseInto<Str10>(raw.field[0].substr(0, Str10::kCapacity));
   e.number = raw.field[1].substr(0, Str5::kCapacity);
   CheckPrefix(e, state);
@@ -597,7 +624,8 @@ TFieldCommas FindFieldCommas(std::string_view line) {
       blankBytes = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, blanks), _mm_cmpeq_epi8(b, blanks)),
                                 _mm_or_si128(_mm_cmpeq_epi8(c, blanks), _mm_cmpeq_epi8(d, blanks)));
       auto mask = [&](__m128i x) {
-        return std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, commas)))};
+        const int bits = _mm_movemask_epi8(_mm_cmpeq_epi8(x, commas));
+        return std::uint64_t{static_cast<std::uint16_t>(bits)};
       };
       std::uint64_t bits = mask(a) | mask(b) << 16 | mask(c) << 32 | mask(d) << 48;
       for (std::uint32_t& at : found.At) {

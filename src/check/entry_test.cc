@@ -245,6 +245,44 @@ TEST_F(CheckEntryTest, BaudRate) {
   for (const EntryCase& c : kCases) Run(c);
 }
 
+// A rate with eight bytes of the line from its start is read eight bytes at
+// once: lengths up to eight, the first and last digit, and the bytes just
+// outside the digits.
+TEST_F(CheckEntryTest, BaudRateBeforeFlags) {
+  // All twelve slots filled, so that 0 is no valid rate; 133 is what a
+  // byte of 0xB5 would count as if its high bit went unseen.
+  const Tables kLong = {.baud = {12345678, 1234567, 300, 5, 1200, 2400, 133, 9600, 14400, 19200,
+                                 28800, 33600},
+                        .flags = {"XA", "CM", "MO"}};
+  const EntryCase kCases[] = {
+      {"eight digits", ",6,N,T,S,1-2,12345678,XA,CM,MO", ",6,N,T,S,1-2,12345678,XA,CM,MO"},
+      {"seven digits", ",6,N,T,S,1-2,1234567,XA,CM,MO", ",6,N,T,S,1-2,1234567,XA,CM,MO"},
+      {"one digit", ",6,N,T,S,1-2,5,XA,CM,MO", ",6,N,T,S,1-2,5,XA,CM,MO"},
+      {"last digit off", ",6,N,T,S,1-2,12345677,XA,CM,MO", ",6,N,T,S,1-2,9600,XA,CM,MO",
+       {"# WARNING: invalid baudrate 12345677 for 2:200/6"}, "Baud=1"},
+      {"first digit off", ",6,N,T,S,1-2,22345678,XA,CM,MO", ",6,N,T,S,1-2,9600,XA,CM,MO",
+       {"# WARNING: invalid baudrate 22345678 for 2:200/6"}, "Baud=1"},
+      {"leading zero written anew", ",6,N,T,S,1-2,0300,XA,CM,MO", ",6,N,T,S,1-2,300,XA,CM,MO"},
+      {"a lone zero is 0", ",6,N,T,S,1-2,0,XA,CM,MO", ",6,N,T,S,1-2,9600,XA,CM,MO",
+       {"# WARNING: invalid baudrate 0 for 2:200/6"}, "Baud=1"},
+      {"colon, one above 9, after the digits", ",6,N,T,S,1-2,29:,XA,CM,MO",
+       ",6,N,T,S,1-2,9600,XA,CM,MO", {"# WARNING: invalid baudrate 29: for 2:200/6"}, "Baud=1"},
+      {"slash before the digits", ",6,N,T,S,1-2,/300,XA,CM,MO", ",6,N,T,S,1-2,9600,XA,CM,MO",
+       {"# WARNING: invalid baudrate /300 for 2:200/6"}, "Baud=1"},
+      {"a byte with its high bit", ",6,N,T,S,1-2,3\xB0" "00,XA,CM,MO",
+       ",6,N,T,S,1-2,9600,XA,CM,MO",
+       {"# WARNING: invalid baudrate 3\xB0" "00 for 2:200/6"}, "Baud=1"},
+      {"a byte above 127 alone", ",6,N,T,S,1-2,\xB5,XA,CM,MO", ",6,N,T,S,1-2,9600,XA,CM,MO",
+       {"# WARNING: invalid baudrate \xB5 for 2:200/6"}, "Baud=1"},
+      {"sign in front is read by the full rules", ",6,N,T,S,1-2,+300,XA,CM,MO",
+       ",6,N,T,S,1-2,300,XA,CM,MO"},
+  };
+  for (EntryCase c : kCases) {
+    c.tables = &kLong;
+    Run(c);
+  }
+}
+
 // A line is given back as it came only when nothing of it changes: each of
 // these differs from its rewrite by a repair that reports nothing.
 TEST_F(CheckEntryTest, SilentRewritesAreNotCopiedThrough) {
