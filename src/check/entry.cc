@@ -1,4 +1,5 @@
 // The entry checker: one entry line taken apart, repaired and rebuilt.
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -30,11 +31,54 @@ std::string_view NextField(std::string_view& rest) {
   return field;
 }
 
+// Capitalised into a string of the caller's size: the prefix needs no
+// 255-character one.
+template <typename TString>
+TString CapitaliseInto(std::string_view text) {
+  TString out(text);
+  if (out.Empty()) return out;
+  out[0] = UpChar(out[0]);
+  for (std::size_t i = 1; i < out.Length(); ++i) out[i] = char(out[i] | 0x20);
+  return out;
+}
+
+// The fields of an entry line as they stand, worked out from its commas
+// where they are needed: the seven in front of the flags, empty where the
+// line ends before them, and the flags text, beginning with its comma, or
+// empty when the line ends with the baud rate.
+struct TLineFields {
+  std::string_view line;
+  const TFieldCommas& commas;
+
+  std::size_t Start(int n) const {
+    return n == 0 ? 0 : std::min<std::size_t>(commas.At[n - 1] + 1, line.size());
+  }
+  std::string_view Field(int n) const {
+    return std::string_view(line.data() + Start(n), commas.At[n] - Start(n));
+  }
+  // Where field n ends: a view that ends there as well is the field whole.
+  const char* End(int n) const { return line.data() + commas.At[n]; }
+  std::size_t HeadLength() const { return commas.At[6]; }  // seven fields, six commas
+  std::string_view Flags() const {
+    return std::string_view(line.data() + HeadLength(), line.size() - HeadLength());
+  }
+  bool Complete() const { return commas.Count >= 6; }  // all seven fields stand in the line
+};
+
 // The fields of an entry while it is checked. The texts are views into the
 // line being checked, or into constants once repaired.
 struct TEntry {
-  // Made from a text, not cleared whole: an entry is made per line.
-  Str10 prefix{std::string_view()};
+  explicit TEntry(const TLineFields& raw)
+      : prefix(CapitaliseInto<Str10>(raw.Field(0).substr(0, Str10::kCapacity))),
+        number(raw.Field(1).substr(0, Str5::kCapacity)),
+        name(raw.Field(2)),
+        location(raw.Field(3)),
+        sysOp(raw.Field(4)),
+        phone(raw.Field(5)),
+        baudText(raw.Field(6).substr(0, Str10::kCapacity)),
+        lineEnd(raw.line.data() + raw.line.size()) {}
+
+  Str10 prefix;
   std::string_view number, name, location, sysOp, phone;
   std::string_view baudText;
   std::int32_t baud = 0;
@@ -472,48 +516,10 @@ void FitInLine(TEntry& e, std::string_view baudOut, Str255& flags) {
 
 }  // namespace
 
-namespace {
-
-// Capitalised into a string of the caller's size: the prefix needs no
-// 255-character one.
-template <typename TString>
-TString CapitaliseInto(std::string_view text) {
-  TString out(text);
-  if (out.Empty()) return out;
-  out[0] = UpChar(out[0]);
-  for (std::size_t i = 1; i < out.Length(); ++i) out[i] = char(out[i] | 0x20);
-  return out;
-}
-
-}  // namespace
 
 Str255 Capitalise(std::string_view text) { return CapitaliseInto<Str255>(text); }
 
 namespace {
-
-// The fields of an entry line as they stand: the seven in front of the
-// flags, empty where the line ends before them, and the flags text,
-// beginning with its comma, or empty when the line ends with the baud rate.
-struct TLineFields {
-  std::string_view field[7];
-  std::string_view flags;
-  std::size_t headLength;  // the seven fields with their commas
-  bool complete;           // all seven fields stand in the line
-};
-
-TLineFields SplitLine(std::string_view line, const TFieldCommas& commas) {
-  TLineFields f;
-  std::size_t start = 0;
-  for (int n = 0; n < 7; ++n) {
-    const std::size_t end = commas.At[n];
-    f.field[n] = std::string_view(line.data() + start, end - start);
-    start = end + (end < line.size() ? 1 : 0);
-  }
-  f.complete = commas.Count >= 6;
-  f.headLength = commas.At[6];
-  f.flags = std::string_view(line.data() + f.headLength, line.size() - f.headLength);
-  return f;
-}
 
 // A view still at its place is its field without a look.
 bool Same(std::string_view a, std::string_view b) {
@@ -526,10 +532,11 @@ bool Same(std::string_view a, std::string_view b) {
 // most, except the prefix, the phone and the baud rate, which may have been
 // written anew.
 bool SpellsHead(const TLineFields& raw, const TEntry& e, std::string_view baudOut) {
-  return raw.complete && e.number.size() == raw.field[1].size() &&
-         e.name.size() == raw.field[2].size() && e.location.size() == raw.field[3].size() &&
-         e.sysOp.size() == raw.field[4].size() && Same(e.prefix.View(), raw.field[0]) &&
-         Same(e.phone, raw.field[5]) && Same(baudOut, raw.field[6]);
+  return raw.Complete() && e.number.data() + e.number.size() == raw.End(1) &&
+         e.name.data() + e.name.size() == raw.End(2) &&
+         e.location.data() + e.location.size() == raw.End(3) &&
+         e.sysOp.data() + e.sysOp.size() == raw.End(4) && Same(e.prefix.View(), raw.Field(0)) &&
+         Same(e.phone, raw.Field(5)) && Same(baudOut, raw.Field(6));
 }
 
 // The checks of a line without spaces and tail commas (or with them taken
@@ -538,11 +545,8 @@ bool SpellsHead(const TLineFields& raw, const TEntry& e, std::string_view baudOu
 std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, bool hadSpaces,
                            bool hadTailCommas, std::string_view text, Str255& spare,
                            TSegmentState& state, const TCheckTables& tables) {
-  const TLineFields raw = SplitLine(line, commas);
-  TEntry e;
-  e.lineEnd = line.data() + line.size();
-  e.prefix = CapitaliseInto<Str10>(raw.field[0].substr(0, Str10::kCapacity));
-  e.number = raw.field[1].substr(0, Str5::kCapacity);
+  const TLineFields raw{line, commas};
+  TEntry e(raw);
   CheckPrefix(e, state);
   if (hadSpaces) {
     WriteFinding(state, "# ", {"WARNING: space(s) removed for ", e.node, "!"});
@@ -553,21 +557,17 @@ std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, bo
     ++state.Counts.TailCommaEntries;
   }
 
-  e.name = raw.field[2];
-  e.location = raw.field[3];
-  e.sysOp = raw.field[4];
   if (IsListedSysOp(e.sysOp, tables)) {
     WriteFinding(state, "# ", {"WARNING: entry for ", e.node, ", SysOp ", e.sysOp, ", removed."});
     return std::string_view();
   }
   if (tables.Structure) CheckStructure(e, state);
 
-  e.phone = raw.field[5];
   // What follows the comma after the baud rate, user flags included.
-  std::string_view flagsText = raw.flags.empty() ? raw.flags : raw.flags.substr(1);
+  const std::string_view rawFlags = raw.Flags();
+  std::string_view flagsText = rawFlags.empty() ? rawFlags : rawFlags.substr(1);
   TInternetTest internetNode(flagsText, tables);
   CheckPhoneAndPvt(e, internetNode, state);
-  e.baudText = raw.field[6].substr(0, Str10::kCapacity);
   // The baud rate as written while it stands, so that it is found in place.
   std::string_view baudOut = e.baudText;
   Str11 baudMade{std::string_view()};
@@ -577,16 +577,16 @@ std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, bo
   }
 
   // A line that ended with the baud rate hands on a lone comma.
-  std::string_view field = raw.flags.empty() ? std::string_view(",") : raw.flags;
+  std::string_view field = rawFlags.empty() ? std::string_view(",") : rawFlags;
   Str255 flags = CheckFlags(field, e.node, state, tables);
   CutTo157(e, baudOut, flags, state, tables);
   FitInLine(e, baudOut, flags);
 
   if (SpellsHead(raw, e, baudOut)) {
-    if (!hadSpaces && !hadTailCommas && Same(flags.View(), raw.flags))
+    if (!hadSpaces && !hadTailCommas && Same(flags.View(), rawFlags))
       return text.substr(0, Str255::kCapacity);
     // Most repairs are in the flags: the fields in front stay in one piece.
-    spare = line.substr(0, raw.headLength);
+    spare = line.substr(0, raw.HeadLength());
   } else {
     spare = e.prefix;
     for (std::string_view part : {e.number, e.name, e.location, e.sysOp, e.phone, baudOut}) {
