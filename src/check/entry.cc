@@ -539,12 +539,16 @@ bool SpellsHead(const TLineFields& raw, const TEntry& e, std::string_view baudOu
          Same(e.phone, raw.Field(5)) && Same(baudOut, raw.Field(6));
 }
 
+// What was taken out of a line before its checks.
+constexpr unsigned kNothingTakenOut = 0, kSpacesTakenOut = 1, kTailCommasTakenOut = 2;
+
 // The checks of a line without spaces and tail commas (or with them taken
-// out, as the flags say), whose commas are given; text is the line as it
-// came, to be handed back when nothing has changed.
-std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, bool hadSpaces,
-                           bool hadTailCommas, std::string_view text, Str255& spare,
-                           TSegmentState& state, const TCheckTables& tables) {
+// out, as takenOut says), whose commas are given: line itself when nothing
+// has changed, else the line rebuilt in spare (empty when removed).
+std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, unsigned takenOut,
+                           Str255& spare, TSegmentState& state, const TCheckTables& tables) {
+  const bool hadSpaces = (takenOut & kSpacesTakenOut) != 0;
+  const bool hadTailCommas = (takenOut & kTailCommasTakenOut) != 0;
   const TLineFields raw{line, commas};
   TEntry e(raw);
   CheckPrefix(e, state);
@@ -583,8 +587,7 @@ std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, bo
   FitInLine(e, baudOut, flags);
 
   if (SpellsHead(raw, e, baudOut)) {
-    if (!hadSpaces && !hadTailCommas && Same(flags.View(), rawFlags))
-      return text.substr(0, Str255::kCapacity);
+    if (takenOut == kNothingTakenOut && Same(flags.View(), rawFlags)) return line;
     // Most repairs are in the flags: the fields in front stay in one piece.
     spare = line.substr(0, raw.HeadLength());
   } else {
@@ -685,8 +688,12 @@ namespace {
   Str255 line(text);
   bool hadSpaces, hadTailCommas;
   RemoveSpacesAndTailCommas(line, hadSpaces, hadTailCommas);
-  return CheckLine(line.View(), FindFieldCommas(line.View()), hadSpaces, hadTailCommas, text,
-                   spare, state, tables);
+  const std::string_view checked =
+      CheckLine(line.View(), FindFieldCommas(line.View()),
+                (hadSpaces ? kSpacesTakenOut : 0u) | (hadTailCommas ? kTailCommasTakenOut : 0u),
+                spare, state, tables);
+  // Unchanged, the line is what came, cut to what a line holds.
+  return checked.data() == line.View().data() ? text.substr(0, Str255::kCapacity) : checked;
 }
 
 }  // namespace
@@ -697,7 +704,7 @@ std::string_view CheckEntry(std::string_view text, Str255& spare, TSegmentState&
   if (text.size() <= Str255::kCapacity) {
     const TFieldCommas commas = FindFieldCommas(text);
     if (!commas.Blank && (text.empty() || text.back() != ','))
-      return CheckLine(text, commas, false, false, text, spare, state, tables);
+      return CheckLine(text, commas, kNothingTakenOut, spare, state, tables);
   }
   return CheckCopy(text, spare, state, tables);
 }
