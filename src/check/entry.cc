@@ -374,10 +374,27 @@ bool DigitsAndDashes(std::string_view text) {
   return bad == 0;
 }
 
+// DigitsAndDashes of a text of at most 16 characters with 16 bytes readable
+// from its start, all at once.
+bool DigitsAndDashesOf16(std::string_view text) {
+#ifdef __SSE2__
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
+  const __m128i values = _mm_sub_epi8(x, _mm_set1_epi8('0'));  // a digit is now 0 to 9
+  const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+  const __m128i dashes = _mm_cmpeq_epi8(x, _mm_set1_epi8('-'));
+  const unsigned good = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digits, dashes)));
+  // The bytes after the text count as good.
+  return ((good | 0xFFFFu << text.size()) & 0xFFFFu) == 0xFFFFu;
+#else
+  return DigitsAndDashes(text);
+#endif
+}
+
 // False for an invalid phone (the empty one included); a valid unpublished
 // one, in any letter case, becomes the view of its normal form. An Internet
-// node may have an IP address instead.
-bool IsValidPhone(std::string_view& phone, TInternetTest& internetNode) {
+// node may have an IP address instead. The line the phone is a view into
+// ends at lineEnd.
+bool IsValidPhone(std::string_view& phone, const char* lineEnd, TInternetTest& internetNode) {
   if (phone.empty()) return false;
   if (phone[0] == '-') {
     if (!EqualIgnoringCase(phone, kUnpublished)) return false;
@@ -386,14 +403,15 @@ bool IsValidPhone(std::string_view& phone, TInternetTest& internetNode) {
   }
   if (phone.size() >= 3 && phone[0] == '0' && phone[1] == '0' && phone[2] == '0')
     return IsIpPhone(phone) && internetNode();
-  return DigitsAndDashes(phone);
+  return phone.size() <= 16 && lineEnd - phone.data() >= 16 ? DigitsAndDashesOf16(phone)
+                                                             : DigitsAndDashes(phone);
 }
 
 // Pvt entries are members of a local network only: outside a net an
 // unpublished phone with an empty prefix is valid as it stands (a node
 // reached over the Internet, or one without a phone to publish).
 void CheckPhoneAndPvt(TEntry& e, TInternetTest& internetNode, TSegmentState& state) {
-  if (!IsValidPhone(e.phone, internetNode)) {
+  if (!IsValidPhone(e.phone, e.lineEnd, internetNode)) {
     WriteFinding(state, "# ", {"WARNING: invalid phonenumber \"", e.phone, "\" for ", e.node});
     e.phone = kUnpublished;
     if (e.prefix.Empty() && !state.OutsideNet) e.prefix = "Pvt";

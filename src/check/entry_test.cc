@@ -141,23 +141,28 @@ TEST_F(CheckEntryTest, PhoneAndPvt) {
 // Phones are tested eight characters at a time: every character that is
 // neither digit nor dash must be found wherever it stands, in phones of
 // every length around the width of that test.
+// Phones are looked at eight or sixteen bytes at a time, the latter where
+// the line goes on far enough after the phone: both, at every length.
 TEST_F(CheckEntryTest, EveryPhoneCharacterIsLookedAt) {
-  LoadTables({.baud = {9600}});
-  for (std::size_t length = 1; length <= 20; ++length) {
-    for (std::size_t at = 0; at <= length; ++at) {
-      for (char odd : {'/', ':', '.', '+', 'A', '\xB5', '\x01', '\x7F'}) {
-        std::string phone(length, '7');
-        for (std::size_t i = 1; i < length; i += 3) phone[i] = '-';
-        if (at < length) phone[at] = odd;
-        if (phone[0] == '-' || phone.starts_with("000")) continue;
-        const bool valid = at == length;
-        const std::string line = ",4,N,T,S," + phone + ",9600";
-        SCOPED_TRACE(line);
-        Begin();
-        Str255 got = CheckEntry(line, state_, tables());
-        Collect();
-        EXPECT_EQ(valid ? line : ",4,N,T,S,-Unpublished-,9600", got.View().substr(got.View().find(',')));
-        EXPECT_EQ(valid ? "" : "Phone=1", CountsText(state_.Counts));
+  LoadTables({.baud = {9600}, .flags = {"CM", "XA", "MO", "LO"}});
+  for (const std::string tail : {",9600", ",9600,CM,XA,MO,LO"}) {
+    for (std::size_t length = 1; length <= 20; ++length) {
+      for (std::size_t at = 0; at <= length; ++at) {
+        for (char odd : {'/', ':', '.', '+', 'A', '\xB5', '\x01', '\x7F'}) {
+          std::string phone(length, '7');
+          for (std::size_t i = 1; i < length; i += 3) phone[i] = '-';
+          if (at < length) phone[at] = odd;
+          if (phone[0] == '-' || phone.starts_with("000")) continue;
+          const bool valid = at == length;
+          const std::string line = ",4,N,T,S," + phone + tail;
+          SCOPED_TRACE(line);
+          Begin();
+          Str255 got = CheckEntry(line, state_, tables());
+          Collect();
+          EXPECT_EQ(valid ? line : ",4,N,T,S,-Unpublished-" + tail,
+                    got.View().substr(got.View().find(',')));
+          EXPECT_EQ(valid ? "" : "Phone=1", CountsText(state_.Counts));
+        }
       }
     }
   }
