@@ -621,7 +621,10 @@ std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, un
 
 }  // namespace
 
-TFieldCommas FindFieldCommas(std::string_view line) {
+namespace {
+
+// FindFieldCommas, made part of the caller where every entry line passes.
+[[gnu::always_inline]] inline TFieldCommas ScanFieldCommas(std::string_view line) {
   TFieldCommas found;
   const char* const p = line.data();
   const std::size_t n = line.size();
@@ -697,6 +700,10 @@ TFieldCommas FindFieldCommas(std::string_view line) {
   return found;
 }
 
+}  // namespace
+
+TFieldCommas FindFieldCommas(std::string_view line) { return ScanFieldCommas(line); }
+
 namespace {
 
 // A line with spaces or tail commas, or one too long: checked as a copy
@@ -720,7 +727,7 @@ std::string_view CheckEntry(std::string_view text, Str255& spare, TSegmentState&
                             const TCheckTables& tables) {
   // Most lines need neither change: they are checked where they stand.
   if (text.size() <= Str255::kCapacity) {
-    const TFieldCommas commas = FindFieldCommas(text);
+    const TFieldCommas commas = ScanFieldCommas(text);
     if (!commas.Blank && (text.empty() || text.back() != ','))
       return CheckLine(text, commas, kNothingTakenOut, spare, state, tables);
   }
