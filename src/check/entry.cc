@@ -144,7 +144,7 @@ TZoneNetText zoneNetMade;
 
 // The node text of most entries: the zone and net in force and the number
 // (of at most five characters), cut to 25 like every node text.
-void SetNodeInNet(TEntry& e, const TSegmentState& state) {
+[[gnu::always_inline]] inline void SetNodeInNet(TEntry& e, const TSegmentState& state) {
   if (state.CurrentZone != zoneNetMade.zone || state.CurrentNet != zoneNetMade.net)
     MakeZoneNetText(state.CurrentZone, state.CurrentNet);
   // A fixed length copies in a few moves, whatever part of it is in use.
