@@ -394,10 +394,28 @@ bool DigitsAndDashesOf16(std::string_view text) {
 // one, in any letter case, becomes the view of its normal form. An Internet
 // node may have an IP address instead. The line the phone is a view into
 // ends at lineEnd.
+// Whether phone is "-Unpublished-" in any letter case: as two words, the
+// letters' bit 5 set to make them small.
+bool IsUnpublished(std::string_view phone) {
+  static_assert(kUnpublished.size() == 13);
+  if (phone.size() != 13) return false;
+  if constexpr (std::endian::native != std::endian::little)
+    return EqualIgnoringCase(phone, kUnpublished);
+  auto word = [](const char* at) {
+    std::uint64_t w;
+    std::memcpy(&w, at, 8);
+    return w;
+  };
+  // Bytes 0 to 7, "-unpubli", and 5 to 12, "blished-", the first byte lowest.
+  constexpr std::uint64_t kFront = 0x696C6275706E752Du, kBack = 0x2D64656873696C62u;
+  return (word(phone.data()) | 0x2020202020202000u) == kFront &&
+         (word(phone.data() + 5) | 0x0020202020202020u) == kBack;
+}
+
 bool IsValidPhone(std::string_view& phone, const char* lineEnd, TInternetTest& internetNode) {
   if (phone.empty()) return false;
   if (phone[0] == '-') {
-    if (!EqualIgnoringCase(phone, kUnpublished)) return false;
+    if (!IsUnpublished(phone)) return false;
     phone = kUnpublished;
     return true;
   }

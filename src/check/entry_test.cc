@@ -168,6 +168,29 @@ TEST_F(CheckEntryTest, EveryPhoneCharacterIsLookedAt) {
   }
 }
 
+// "-Unpublished-" in any letter case is read a word at a time: every byte
+// at every place, against the rule that only a-z and A-Z stand for each
+// other.
+TEST_F(CheckEntryTest, UnpublishedInAnyLetterCase) {
+  LoadTables({.baud = {9600}});
+  const std::string normal = "-Unpublished-";
+  for (std::size_t at = 0; at < normal.size(); ++at) {
+    for (int b = 0; b < 256; ++b) {
+      if (b == ',' || b == ' ') continue;
+      std::string phone = normal;
+      phone[at] = static_cast<char>(b);
+      const std::string line = ",4,N,T,S," + phone + ",9600";
+      SCOPED_TRACE(line);
+      Begin();
+      const Str255 got = CheckEntry(line, state_, tables());
+      Collect();
+      EXPECT_EQ("Pvt,4,N,T,S,-Unpublished-,9600", got.View());
+      EXPECT_EQ(EqualIgnoringCase(phone, normal) ? "PvtPhone=1" : "Phone=1",
+                CountsText(state_.Counts));
+    }
+  }
+}
+
 TEST_F(CheckEntryTest, InternetNodes) {
   const Tables kIp = {.baud = {300, 9600},
                       .flags = {"IBN", "IBN:*", "INA:*", "XA", "IT@", "IBNX"},
