@@ -104,7 +104,7 @@ struct TSegmentState {
 Str255 CheckEntry(std::string_view line, TSegmentState& state, const TCheckTables& tables);
 // The same without a copy of a line that stays as it is: the view is line
 // itself (its first 255 characters) or text held in spare, which a rebuilt
-// line is written to. Valid while both are.
+// line is written to and which line must not lie in. Valid while both are.
 std::string_view CheckEntry(std::string_view line, Str255& spare, TSegmentState& state,
                             const TCheckTables& tables);
 

@@ -390,10 +390,6 @@ bool DigitsAndDashesOf16(std::string_view text) {
 #endif
 }
 
-// False for an invalid phone (the empty one included); a valid unpublished
-// one, in any letter case, becomes the view of its normal form. An Internet
-// node may have an IP address instead. The line the phone is a view into
-// ends at lineEnd.
 // Whether phone is "-Unpublished-" in any letter case: as two words, the
 // letters' bit 5 set to make them small.
 bool IsUnpublished(std::string_view phone) {
@@ -412,6 +408,10 @@ bool IsUnpublished(std::string_view phone) {
          (word(phone.data() + 5) | 0x0020202020202020u) == kBack;
 }
 
+// False for an invalid phone (the empty one included); a valid unpublished
+// one, in any letter case, becomes the view of its normal form. An Internet
+// node may have an IP address instead. The line the phone is a view into
+// ends at lineEnd.
 bool IsValidPhone(std::string_view& phone, const char* lineEnd, TInternetTest& internetNode) {
   if (phone.empty()) return false;
   if (phone[0] == '-') {
@@ -466,8 +466,6 @@ std::int32_t PlainNumber(std::string_view text) {
   return value;
 }
 
-// True when the baud rate stays as it is written, so that its text can be
-// kept instead of being written anew.
 // PlainNumber of a text of one to eight characters with at least eight
 // bytes readable from its start: all of them at once.
 std::int32_t PlainNumberOfEight(std::string_view text) {
@@ -484,6 +482,8 @@ std::int32_t PlainNumberOfEight(std::string_view text) {
   return static_cast<std::int32_t>((w * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32);
 }
 
+// True when the baud rate stays as it is written, so that its text can be
+// kept instead of being written anew.
 bool CheckBaudRate(TEntry& e, TSegmentState& state, const TCheckTables& tables) {
   const std::int32_t plain =
       std::endian::native == std::endian::little && e.baudText.size() - 1 < 8 &&
@@ -551,7 +551,6 @@ void FitInLine(TEntry& e, std::string_view baudOut, Str255& flags) {
 }
 
 }  // namespace
-
 
 Str255 Capitalise(std::string_view text) { return CapitaliseInto<Str255>(text); }
 
@@ -636,10 +635,6 @@ std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, un
   spare += flags;
   return spare.View();
 }
-
-}  // namespace
-
-namespace {
 
 // FindFieldCommas, made part of the caller where every entry line passes.
 [[gnu::always_inline]] inline TFieldCommas ScanFieldCommas(std::string_view line) {
