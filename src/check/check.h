@@ -119,6 +119,22 @@ struct TSegmentState {
 // The line to write in place of an entry line, or the empty text when the
 // entry is removed. Reports to state.Findings and counts in state.Counts.
 Str255 CheckEntry(std::string_view line, TSegmentState& state, const TCheckTables& tables);
+// The same without a copy of a line that stays as it is: the view is line
+// itself (its first 255 characters) or text held in spare, which a rebuilt
+// line is written to and which line must not lie in. Valid while both are.
+std::string_view CheckEntry(std::string_view line, Str255& spare, TSegmentState& state,
+                            const TCheckTables& tables);
+
+// Where the commas that end the seven fields in front of the flags stand
+// (Count of them, up to seven: fewer when the line has fewer, the places
+// after them then holding the length of the line), and whether the line
+// holds a blank anywhere.
+struct TFieldCommas {
+  std::uint32_t At[7];
+  int Count;
+  bool Blank;
+};
+TFieldCommas FindFieldCommas(std::string_view line);
 
 // First letter a-z upper-cased, bit 5 set on every following character.
 Str255 Capitalise(std::string_view text);

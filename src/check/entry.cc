@@ -1,7 +1,13 @@
 // The entry checker: one entry line taken apart, repaired and rebuilt.
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "check/check.h"
 #include "tables/tables.h"
@@ -25,16 +31,67 @@ std::string_view NextField(std::string_view& rest) {
   return field;
 }
 
+// Capitalised into a string of the caller's size: the prefix needs no
+// 255-character one.
+template <typename TString>
+TString CapitaliseInto(std::string_view text) {
+  TString out(text);
+  if (out.Empty()) return out;
+  out[0] = UpChar(out[0]);
+  for (std::size_t i = 1; i < out.Length(); ++i) out[i] = char(out[i] | 0x20);
+  return out;
+}
+
+// The fields of an entry line as they stand, worked out from its commas
+// where they are needed: the seven in front of the flags, empty where the
+// line ends before them, and the flags text, beginning with its comma, or
+// empty when the line ends with the baud rate.
+struct TLineFields {
+  std::string_view line;
+  const TFieldCommas& commas;
+
+  std::size_t Start(int n) const {
+    return n == 0 ? 0 : std::min<std::size_t>(commas.At[n - 1] + 1, line.size());
+  }
+  std::string_view Field(int n) const {
+    return std::string_view(line.data() + Start(n), commas.At[n] - Start(n));
+  }
+  // Where field n ends: a view that ends there as well is the field whole.
+  const char* End(int n) const { return line.data() + commas.At[n]; }
+  std::size_t HeadLength() const { return commas.At[6]; }  // seven fields, six commas
+  std::string_view Flags() const {
+    return std::string_view(line.data() + HeadLength(), line.size() - HeadLength());
+  }
+  bool Complete() const { return commas.Count >= 6; }  // all seven fields stand in the line
+};
+
 // The fields of an entry while it is checked. The texts are views into the
 // line being checked, or into constants once repaired.
 struct TEntry {
-  // Made from a text, not cleared whole: an entry is made per line.
-  Str10 prefix{std::string_view()};
+  explicit TEntry(const TLineFields& raw)
+      : prefix(CapitaliseInto<Str10>(raw.Field(0).substr(0, Str10::kCapacity))),
+        number(raw.Field(1).substr(0, Str5::kCapacity)),
+        name(raw.Field(2)),
+        location(raw.Field(3)),
+        sysOp(raw.Field(4)),
+        phone(raw.Field(5)),
+        baudText(raw.Field(6).substr(0, Str10::kCapacity)),
+        lineEnd(raw.line.data() + raw.line.size()) {}
+
+  Str10 prefix;
   std::string_view number, name, location, sysOp, phone;
   std::string_view baudText;
   std::int32_t baud = 0;
-  Str25 node{std::string_view()};
+  // The node text of the messages, at most 25 characters, in nodeChars.
+  std::string_view node;
+  char nodeChars[32];
+  const char* lineEnd;  // of the line the fields are views into
 };
+
+void SetNode(TEntry& e, const Str25& node) {
+  std::memcpy(e.nodeChars, node.View().data(), node.Length());
+  e.node = std::string_view(e.nodeChars, node.Length());
+}
 
 // Every space goes, inside fields too; then the commas at the end.
 void RemoveSpacesAndTailCommas(Str255& line, bool& hadSpaces, bool& hadTailCommas) {
@@ -68,18 +125,38 @@ Str25 NodeText(std::int32_t zone, std::string_view net, std::string_view number)
 }
 
 // "<zone>:<net>/" of the lines between Zone, Region and Host lines, made
-// once for all of them. Static: the text outlives the call (the caller
-// copies it) and the check state has no place for it; it depends only on
-// zone and net, so a stale one is never given out.
-std::string_view ZoneNetText(std::int32_t zone, std::int32_t net) {
-  static std::int32_t madeZone = 0, madeNet = 0;
-  static Str25 made = "0:0/";
-  if (zone != madeZone || net != madeNet) {
-    madeZone = zone;
-    madeNet = net;
-    made = NodeText(zone, IntToStr(net), "");
-  }
-  return made.View();
+// once for all of them. It depends only on zone and net, so a stale one is
+// never given out; the check state has no place for it.
+struct TZoneNetText {
+  std::int32_t zone = 0, net = 0;
+  std::size_t length = 4;
+  char chars[32] = "0:0/";  // at most 24 in use, the rest copied blindly
+};
+TZoneNetText zoneNetMade;
+
+[[gnu::noinline]] void MakeZoneNetText(std::int32_t zone, std::int32_t net) {
+  const Str25 made = NodeText(zone, IntToStr(net), "");
+  zoneNetMade.zone = zone;
+  zoneNetMade.net = net;
+  zoneNetMade.length = made.Length();
+  std::memcpy(zoneNetMade.chars, made.View().data(), made.Length());
+}
+
+// The node text of most entries: the zone and net in force and the number
+// (of at most five characters), cut to 25 like every node text.
+[[gnu::always_inline]] inline void SetNodeInNet(TEntry& e, const TSegmentState& state) {
+  if (state.CurrentZone != zoneNetMade.zone || state.CurrentNet != zoneNetMade.net)
+    MakeZoneNetText(state.CurrentZone, state.CurrentNet);
+  // A fixed length copies in a few moves, whatever part of it is in use.
+  std::memcpy(e.nodeChars, zoneNetMade.chars, sizeof zoneNetMade.chars);
+  std::size_t length = zoneNetMade.length;
+  const std::string_view number = e.number.substr(0, Str5::kCapacity);
+  if (e.lineEnd - number.data() >= 8)
+    std::memcpy(e.nodeChars + length, number.data(), 8);  // the rest of the line is there
+  else
+    for (std::size_t i = 0; i < number.size(); ++i) e.nodeChars[length + i] = number[i];
+  length += number.size();
+  e.node = std::string_view(e.nodeChars, length < Str25::kCapacity ? length : Str25::kCapacity);
 }
 
 // The node text, and the zone or net a Zone, Region or Host line sets; an
@@ -87,28 +164,27 @@ std::string_view ZoneNetText(std::int32_t zone, std::int32_t net) {
 // the nodes listed directly under a Zone line are <zone>:<zone>/<node>.
 void CheckPrefix(TEntry& e, TSegmentState& state) {
   if (e.prefix.Empty()) {  // most entries
-    e.node = ZoneNetText(state.CurrentZone, state.CurrentNet);
-    e.node += e.number;
+    SetNodeInNet(e, state);
     return;
   }
   if (e.prefix == "Zone") {
     state.CurrentZone = StrToInt(e.number);
     state.CurrentNet = state.CurrentZone;
     state.OutsideNet = true;
-    e.node = e.number;
-    e.node += ':';
-    e.node += e.number;
-    e.node += "/0";
+    Str25 node = e.number;
+    node += ':';
+    node += e.number;
+    node += "/0";
+    SetNode(e, node);
     return;
   }
   if (e.prefix == "Region" || e.prefix == "Host") {
     state.CurrentNet = StrToInt(e.number);
     state.OutsideNet = e.prefix == "Region";
-    e.node = NodeText(state.CurrentZone, e.number, "0");
+    SetNode(e, NodeText(state.CurrentZone, e.number, "0"));
     return;
   }
-  e.node = ZoneNetText(state.CurrentZone, state.CurrentNet);
-  e.node += e.number;
+  SetNodeInNet(e, state);
   if (!IsAcceptedPrefix(e.prefix)) {
     WriteFinding(state, "# ", {"ERROR  : unknown prefix \"", e.prefix, "\" for ", e.node, "!"});
     e.prefix = "";
@@ -298,26 +374,62 @@ bool DigitsAndDashes(std::string_view text) {
   return bad == 0;
 }
 
+// DigitsAndDashes of a text of at most 16 characters with 16 bytes readable
+// from its start, all at once.
+bool DigitsAndDashesOf16(std::string_view text) {
+#ifdef __SSE2__
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
+  const __m128i values = _mm_sub_epi8(x, _mm_set1_epi8('0'));  // a digit is now 0 to 9
+  const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
+  const __m128i dashes = _mm_cmpeq_epi8(x, _mm_set1_epi8('-'));
+  const unsigned good = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digits, dashes)));
+  // The bytes after the text count as good.
+  return ((good | 0xFFFFu << text.size()) & 0xFFFFu) == 0xFFFFu;
+#else
+  return DigitsAndDashes(text);
+#endif
+}
+
+// Whether phone is "-Unpublished-" in any letter case: as two words, the
+// letters' bit 5 set to make them small.
+bool IsUnpublished(std::string_view phone) {
+  static_assert(kUnpublished.size() == 13);
+  if (phone.size() != 13) return false;
+  if constexpr (std::endian::native != std::endian::little)
+    return EqualIgnoringCase(phone, kUnpublished);
+  auto word = [](const char* at) {
+    std::uint64_t w;
+    std::memcpy(&w, at, 8);
+    return w;
+  };
+  // Bytes 0 to 7, "-unpubli", and 5 to 12, "blished-", the first byte lowest.
+  constexpr std::uint64_t kFront = 0x696C6275706E752Du, kBack = 0x2D64656873696C62u;
+  return (word(phone.data()) | 0x2020202020202000u) == kFront &&
+         (word(phone.data() + 5) | 0x0020202020202020u) == kBack;
+}
+
 // False for an invalid phone (the empty one included); a valid unpublished
 // one, in any letter case, becomes the view of its normal form. An Internet
-// node may have an IP address instead.
-bool IsValidPhone(std::string_view& phone, TInternetTest& internetNode) {
+// node may have an IP address instead. The line the phone is a view into
+// ends at lineEnd.
+bool IsValidPhone(std::string_view& phone, const char* lineEnd, TInternetTest& internetNode) {
   if (phone.empty()) return false;
   if (phone[0] == '-') {
-    if (!EqualIgnoringCase(phone, kUnpublished)) return false;
+    if (!IsUnpublished(phone)) return false;
     phone = kUnpublished;
     return true;
   }
   if (phone.size() >= 3 && phone[0] == '0' && phone[1] == '0' && phone[2] == '0')
     return IsIpPhone(phone) && internetNode();
-  return DigitsAndDashes(phone);
+  return phone.size() <= 16 && lineEnd - phone.data() >= 16 ? DigitsAndDashesOf16(phone)
+                                                             : DigitsAndDashes(phone);
 }
 
 // Pvt entries are members of a local network only: outside a net an
 // unpublished phone with an empty prefix is valid as it stands (a node
 // reached over the Internet, or one without a phone to publish).
 void CheckPhoneAndPvt(TEntry& e, TInternetTest& internetNode, TSegmentState& state) {
-  if (!IsValidPhone(e.phone, internetNode)) {
+  if (!IsValidPhone(e.phone, e.lineEnd, internetNode)) {
     WriteFinding(state, "# ", {"WARNING: invalid phonenumber \"", e.phone, "\" for ", e.node});
     e.phone = kUnpublished;
     if (e.prefix.Empty() && !state.OutsideNet) e.prefix = "Pvt";
@@ -354,10 +466,30 @@ std::int32_t PlainNumber(std::string_view text) {
   return value;
 }
 
+// PlainNumber of a text of one to eight characters with at least eight
+// bytes readable from its start: all of them at once.
+std::int32_t PlainNumberOfEight(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  if (text[0] == '0' && text.size() > 1) return -1;
+  std::uint64_t w;
+  std::memcpy(&w, text.data(), 8);
+  // A digit becomes its value, any other byte above 9; the digits then
+  // stand in the top bytes, the first the highest, zeros in front of them.
+  w = (w ^ (kOnes * '0')) << (8 * (8 - text.size()));
+  if (((((w & (kOnes * 0x7F)) + kOnes * (0x80 - 10)) | w) & (kOnes * 0x80)) != 0) return -1;
+  w = (w * (10 * 256 + 1)) >> 8 & 0x00FF00FF00FF00FFu;             // pairs of digits
+  w = (w * (100 * 65536 + 1)) >> 16 & 0x0000FFFF0000FFFFu;         // fours
+  return static_cast<std::int32_t>((w * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32);
+}
+
 // True when the baud rate stays as it is written, so that its text can be
 // kept instead of being written anew.
 bool CheckBaudRate(TEntry& e, TSegmentState& state, const TCheckTables& tables) {
-  const std::int32_t plain = PlainNumber(e.baudText);
+  const std::int32_t plain =
+      std::endian::native == std::endian::little && e.baudText.size() - 1 < 8 &&
+              e.lineEnd - e.baudText.data() >= 8
+          ? PlainNumberOfEight(e.baudText)
+          : PlainNumber(e.baudText);
   e.baud = plain >= 0 ? plain : StrToInt(e.baudText);
   // Unfilled slots hold 0 and are searched too, so 0 passes whenever the
   // table has fewer than twelve rates.
@@ -420,77 +552,40 @@ void FitInLine(TEntry& e, std::string_view baudOut, Str255& flags) {
 
 }  // namespace
 
-namespace {
-
-// Capitalised into a string of the caller's size: the prefix needs no
-// 255-character one.
-template <typename TString>
-TString CapitaliseInto(std::string_view text) {
-  TString out(text);
-  if (out.Empty()) return out;
-  out[0] = UpChar(out[0]);
-  for (std::size_t i = 1; i < out.Length(); ++i) out[i] = char(out[i] | 0x20);
-  return out;
-}
-
-}  // namespace
-
 Str255 Capitalise(std::string_view text) { return CapitaliseInto<Str255>(text); }
 
 namespace {
 
-// The fields of an entry line as they stand, found in one pass: the seven
-// in front of the flags, empty where the line ends before them, and the
-// flags text, beginning with its comma, or empty when the line ends with the
-// baud rate.
-struct TLineFields {
-  std::string_view field[7];
-  std::string_view flags;
-  bool complete = false;  // all seven fields stand in the line
-};
-
-TLineFields SplitLine(std::string_view line) {
-  TLineFields f;
-  std::size_t start = 0;
-  for (int n = 0; n < 7; ++n) {
-    const void* comma =
-        start < line.size() ? std::memchr(line.data() + start, ',', line.size() - start) : nullptr;
-    const std::size_t i =
-        comma ? static_cast<std::size_t>(static_cast<const char*>(comma) - line.data()) : line.size();
-    f.field[n] = line.substr(start, i - start);
-    f.complete = n == 6;
-    if (i == line.size()) break;
-    if (n == 6) f.flags = line.substr(i);
-    start = i + 1;
-  }
-  return f;
+// A view still at its place is its field without a look.
+bool Same(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         (a.data() == b.data() || a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
 }
 
-// Whether the checked entry spells its line as it stands. The fields are
-// views into the line, shortened at most, except the prefix, the phone,
-// the baud rate and the flags, which may have been written anew.
-bool SpellsLine(const TLineFields& raw, const TEntry& e, std::string_view baudOut,
-                std::string_view flags) {
-  // A view still at its place is its field without a look.
-  auto same = [](std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           (a.data() == b.data() || a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
-  };
-  return raw.complete && e.number.size() == raw.field[1].size() &&
-         e.name.size() == raw.field[2].size() && e.location.size() == raw.field[3].size() &&
-         e.sysOp.size() == raw.field[4].size() && same(e.prefix.View(), raw.field[0]) &&
-         same(e.phone, raw.field[5]) && same(baudOut, raw.field[6]) && same(flags, raw.flags);
+// Whether the checked entry spells the seven fields of its line in front of
+// the flags as they stand. The fields are views into the line, shortened at
+// most, except the prefix, the phone and the baud rate, which may have been
+// written anew.
+bool SpellsHead(const TLineFields& raw, const TEntry& e, std::string_view baudOut) {
+  return raw.Complete() && e.number.data() + e.number.size() == raw.End(1) &&
+         e.name.data() + e.name.size() == raw.End(2) &&
+         e.location.data() + e.location.size() == raw.End(3) &&
+         e.sysOp.data() + e.sysOp.size() == raw.End(4) && Same(e.prefix.View(), raw.Field(0)) &&
+         Same(e.phone, raw.Field(5)) && Same(baudOut, raw.Field(6));
 }
+
+// What was taken out of a line before its checks.
+constexpr unsigned kNothingTakenOut = 0, kSpacesTakenOut = 1, kTailCommasTakenOut = 2;
 
 // The checks of a line without spaces and tail commas (or with them taken
-// out, as the flags say); text is the line as it came, to be copied
-// through when nothing has changed.
-Str255 CheckLine(std::string_view line, bool hadSpaces, bool hadTailCommas, std::string_view text,
-                 TSegmentState& state, const TCheckTables& tables) {
-  const TLineFields raw = SplitLine(line);
-  TEntry e;
-  e.prefix = CapitaliseInto<Str10>(raw.field[0].substr(0, Str10::kCapacity));
-  e.number = raw.field[1].substr(0, Str5::kCapacity);
+// out, as takenOut says), whose commas are given: line itself when nothing
+// has changed, else the line rebuilt in spare (empty when removed).
+std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, unsigned takenOut,
+                           Str255& spare, TSegmentState& state, const TCheckTables& tables) {
+  const bool hadSpaces = (takenOut & kSpacesTakenOut) != 0;
+  const bool hadTailCommas = (takenOut & kTailCommasTakenOut) != 0;
+  const TLineFields raw{line, commas};
+  TEntry e(raw);
   CheckPrefix(e, state);
   if (hadSpaces) {
     WriteFinding(state, "# ", {"WARNING: space(s) removed for ", e.node, "!"});
@@ -501,49 +596,160 @@ Str255 CheckLine(std::string_view line, bool hadSpaces, bool hadTailCommas, std:
     ++state.Counts.TailCommaEntries;
   }
 
-  e.name = raw.field[2];
-  e.location = raw.field[3];
-  e.sysOp = raw.field[4];
   if (IsListedSysOp(e.sysOp, tables)) {
     WriteFinding(state, "# ", {"WARNING: entry for ", e.node, ", SysOp ", e.sysOp, ", removed."});
-    return Str255(std::string_view());
+    return std::string_view();
   }
   if (tables.Structure) CheckStructure(e, state);
 
-  e.phone = raw.field[5];
   // What follows the comma after the baud rate, user flags included.
-  std::string_view flagsText = raw.flags.empty() ? raw.flags : raw.flags.substr(1);
+  const std::string_view rawFlags = raw.Flags();
+  std::string_view flagsText = rawFlags.empty() ? rawFlags : rawFlags.substr(1);
   TInternetTest internetNode(flagsText, tables);
   CheckPhoneAndPvt(e, internetNode, state);
-  e.baudText = raw.field[6].substr(0, Str10::kCapacity);
-  Str11 baudOut = CheckBaudRate(e, state, tables) ? Str11(e.baudText) : IntToStr(e.baud);
+  // The baud rate as written while it stands, so that it is found in place.
+  std::string_view baudOut = e.baudText;
+  Str11 baudMade{std::string_view()};
+  if (!CheckBaudRate(e, state, tables)) {
+    baudMade = IntToStr(e.baud);
+    baudOut = baudMade.View();
+  }
 
   // A line that ended with the baud rate hands on a lone comma.
-  std::string_view field = raw.flags.empty() ? std::string_view(",") : raw.flags;
+  std::string_view field = rawFlags.empty() ? std::string_view(",") : rawFlags;
   Str255 flags = CheckFlags(field, e.node, state, tables);
   CutTo157(e, baudOut, flags, state, tables);
   FitInLine(e, baudOut, flags);
 
-  if (!hadSpaces && !hadTailCommas && SpellsLine(raw, e, baudOut.View(), flags.View()))
-    return Str255(text);
-  Str255 result = e.prefix;
-  for (std::string_view part : {e.number, e.name, e.location, e.sysOp, e.phone, baudOut.View()}) {
-    result += ',';
-    result += part;
+  if (SpellsHead(raw, e, baudOut)) {
+    if (takenOut == kNothingTakenOut && Same(flags.View(), rawFlags)) return line;
+    // Most repairs are in the flags: the fields in front stay in one piece.
+    spare = line.substr(0, raw.HeadLength());
+  } else {
+    spare = e.prefix;
+    for (std::string_view part : {e.number, e.name, e.location, e.sysOp, e.phone, baudOut}) {
+      spare += ',';
+      spare += part;
+    }
   }
-  result += flags;
-  return result;
+  spare += flags;
+  return spare.View();
+}
+
+// FindFieldCommas, made part of the caller where every entry line passes.
+[[gnu::always_inline]] inline TFieldCommas ScanFieldCommas(std::string_view line) {
+  TFieldCommas found;
+  const char* const p = line.data();
+  const std::size_t n = line.size();
+  std::size_t i = 0;
+  int count = 0;
+  bool blank = false;
+#ifdef __SSE2__
+  // SSE2 is in every x86-64 processor. Entry lines are some fifty to a
+  // hundred characters, their seven fields some sixty: 16 at a time, the
+  // commas until the seventh, the blanks to the end.
+  if (n >= 16) {
+    const __m128i commas = _mm_set1_epi8(','), blanks = _mm_set1_epi8(' ');
+    __m128i blankBytes = _mm_setzero_si128();
+    bool seventh = false;
+    if (n >= 64) {
+      // The seven fields of most lines lie in their first 64 bytes: their
+      // commas are taken from one mask without a count.
+      const auto* block = reinterpret_cast<const __m128i*>(p);
+      const __m128i a = _mm_loadu_si128(block), b = _mm_loadu_si128(block + 1),
+                    c = _mm_loadu_si128(block + 2), d = _mm_loadu_si128(block + 3);
+      blankBytes = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, blanks), _mm_cmpeq_epi8(b, blanks)),
+                                _mm_or_si128(_mm_cmpeq_epi8(c, blanks), _mm_cmpeq_epi8(d, blanks)));
+      auto mask = [&](__m128i x) {
+        const int bits = _mm_movemask_epi8(_mm_cmpeq_epi8(x, commas));
+        return std::uint64_t{static_cast<std::uint16_t>(bits)};
+      };
+      std::uint64_t bits = mask(a) | mask(b) << 16 | mask(c) << 32 | mask(d) << 48;
+      for (std::uint32_t& at : found.At) {
+        at = static_cast<std::uint32_t>(std::countr_zero(bits));  // 64 once none is left
+        bits &= bits - 1;
+      }
+      seventh = found.At[6] < 64;
+      if (!seventh)
+        while (found.At[count] < 64) ++count;
+      else
+        count = 7;
+      i = 64;
+    }
+    for (; i + 16 <= n && !seventh; i += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      blankBytes = _mm_or_si128(blankBytes, _mm_cmpeq_epi8(x, blanks));
+      for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, commas)));
+           bits != 0; bits &= bits - 1) {
+        found.At[count] = static_cast<std::uint32_t>(i + std::countr_zero(bits));
+        if (++count == 7) {
+          seventh = true;
+          break;
+        }
+      }
+    }
+    // The commas of the last few bytes one by one.
+    for (std::size_t k = i; k < n && count < 7; ++k)
+      if (p[k] == ',') found.At[count++] = static_cast<std::uint32_t>(k);
+    // The blanks to the end, the last 16 bytes overlapping the ones before.
+    for (; i < n; i += 16) {
+      const __m128i x =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + (n - i >= 16 ? i : n - 16)));
+      blankBytes = _mm_or_si128(blankBytes, _mm_cmpeq_epi8(x, blanks));
+    }
+    blank = _mm_movemask_epi8(blankBytes) != 0;
+    i = n;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (p[i] == ',' && count < 7)
+      found.At[count++] = static_cast<std::uint32_t>(i);
+    else if (p[i] == ' ')
+      blank = true;
+  }
+  found.Count = count;
+  found.Blank = blank;
+  for (int k = count; k < 7; ++k) found.At[k] = static_cast<std::uint32_t>(n);
+  return found;
 }
 
 }  // namespace
 
-Str255 CheckEntry(std::string_view text, TSegmentState& state, const TCheckTables& tables) {
-  // Most lines need neither change: they are checked where they stand.
-  if (text.size() <= Str255::kCapacity && text.find(' ') == std::string_view::npos &&
-      (text.empty() || text.back() != ','))
-    return CheckLine(text, false, false, text, state, tables);
+TFieldCommas FindFieldCommas(std::string_view line) { return ScanFieldCommas(line); }
+
+namespace {
+
+// A line with spaces or tail commas, or one too long: checked as a copy
+// without them.
+[[gnu::noinline]] std::string_view CheckCopy(std::string_view text, Str255& spare,
+                                             TSegmentState& state, const TCheckTables& tables) {
   Str255 line(text);
   bool hadSpaces, hadTailCommas;
   RemoveSpacesAndTailCommas(line, hadSpaces, hadTailCommas);
-  return CheckLine(line.View(), hadSpaces, hadTailCommas, text, state, tables);
+  const std::string_view checked =
+      CheckLine(line.View(), FindFieldCommas(line.View()),
+                (hadSpaces ? kSpacesTakenOut : 0u) | (hadTailCommas ? kTailCommasTakenOut : 0u),
+                spare, state, tables);
+  // Unchanged, the line is what came, cut to what a line holds.
+  return checked.data() == line.View().data() ? text.substr(0, Str255::kCapacity) : checked;
+}
+
+}  // namespace
+
+std::string_view CheckEntry(std::string_view text, Str255& spare, TSegmentState& state,
+                            const TCheckTables& tables) {
+  // Most lines need neither change: they are checked where they stand.
+  if (text.size() <= Str255::kCapacity) {
+    const TFieldCommas commas = ScanFieldCommas(text);
+    if (!commas.Blank && (text.empty() || text.back() != ','))
+      return CheckLine(text, commas, kNothingTakenOut, spare, state, tables);
+  }
+  return CheckCopy(text, spare, state, tables);
+}
+
+Str255 CheckEntry(std::string_view text, TSegmentState& state, const TCheckTables& tables) {
+  Str255 checked{std::string_view()};
+  const std::string_view result = CheckEntry(text, checked, state, tables);
+  if (result.data() != checked.View().data()) checked = result;
+  return checked;
 }

@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,24 +141,52 @@ TEST_F(CheckEntryTest, PhoneAndPvt) {
 // Phones are tested eight characters at a time: every character that is
 // neither digit nor dash must be found wherever it stands, in phones of
 // every length around the width of that test.
+// Phones are looked at eight or sixteen bytes at a time, the latter where
+// the line goes on far enough after the phone: both, at every length.
 TEST_F(CheckEntryTest, EveryPhoneCharacterIsLookedAt) {
-  LoadTables({.baud = {9600}});
-  for (std::size_t length = 1; length <= 20; ++length) {
-    for (std::size_t at = 0; at <= length; ++at) {
-      for (char odd : {'/', ':', '.', '+', 'A', '\xB5', '\x01', '\x7F'}) {
-        std::string phone(length, '7');
-        for (std::size_t i = 1; i < length; i += 3) phone[i] = '-';
-        if (at < length) phone[at] = odd;
-        if (phone[0] == '-' || phone.starts_with("000")) continue;
-        const bool valid = at == length;
-        const std::string line = ",4,N,T,S," + phone + ",9600";
-        SCOPED_TRACE(line);
-        Begin();
-        Str255 got = CheckEntry(line, state_, tables());
-        Collect();
-        EXPECT_EQ(valid ? line : ",4,N,T,S,-Unpublished-,9600", got.View().substr(got.View().find(',')));
-        EXPECT_EQ(valid ? "" : "Phone=1", CountsText(state_.Counts));
+  LoadTables({.baud = {9600}, .flags = {"CM", "XA", "MO", "LO"}});
+  for (const std::string tail : {",9600", ",9600,CM,XA,MO,LO"}) {
+    for (std::size_t length = 1; length <= 20; ++length) {
+      for (std::size_t at = 0; at <= length; ++at) {
+        for (char odd : {'/', ':', '.', '+', 'A', '\xB5', '\x01', '\x7F'}) {
+          std::string phone(length, '7');
+          for (std::size_t i = 1; i < length; i += 3) phone[i] = '-';
+          if (at < length) phone[at] = odd;
+          if (phone[0] == '-' || phone.starts_with("000")) continue;
+          const bool valid = at == length;
+          const std::string line = ",4,N,T,S," + phone + tail;
+          SCOPED_TRACE(line);
+          Begin();
+          Str255 got = CheckEntry(line, state_, tables());
+          Collect();
+          EXPECT_EQ(valid ? line : ",4,N,T,S,-Unpublished-" + tail,
+                    got.View().substr(got.View().find(',')));
+          EXPECT_EQ(valid ? "" : "Phone=1", CountsText(state_.Counts));
+        }
       }
+    }
+  }
+}
+
+// "-Unpublished-" in any letter case is read a word at a time: every byte
+// at every place, against the rule that only a-z and A-Z stand for each
+// other.
+TEST_F(CheckEntryTest, UnpublishedInAnyLetterCase) {
+  LoadTables({.baud = {9600}});
+  const std::string normal = "-Unpublished-";
+  for (std::size_t at = 0; at < normal.size(); ++at) {
+    for (int b = 0; b < 256; ++b) {
+      if (b == ',' || b == ' ') continue;
+      std::string phone = normal;
+      phone[at] = static_cast<char>(b);
+      const std::string line = ",4,N,T,S," + phone + ",9600";
+      SCOPED_TRACE(line);
+      Begin();
+      const Str255 got = CheckEntry(line, state_, tables());
+      Collect();
+      EXPECT_EQ("Pvt,4,N,T,S,-Unpublished-,9600", got.View());
+      EXPECT_EQ(EqualIgnoringCase(phone, normal) ? "PvtPhone=1" : "Phone=1",
+                CountsText(state_.Counts));
     }
   }
 }
@@ -242,6 +271,44 @@ TEST_F(CheckEntryTest, BaudRate) {
        {"# WARNING: invalid baudrate 1234567890 for 2:200/6"}, "Baud=1"},
   };
   for (const EntryCase& c : kCases) Run(c);
+}
+
+// A rate with eight bytes of the line from its start is read eight bytes at
+// once: lengths up to eight, the first and last digit, and the bytes just
+// outside the digits.
+TEST_F(CheckEntryTest, BaudRateBeforeFlags) {
+  // All twelve slots filled, so that 0 is no valid rate; 133 is what a
+  // byte of 0xB5 would count as if its high bit went unseen.
+  const Tables kLong = {.baud = {12345678, 1234567, 300, 5, 1200, 2400, 133, 9600, 14400, 19200,
+                                 28800, 33600},
+                        .flags = {"XA", "CM", "MO"}};
+  const EntryCase kCases[] = {
+      {"eight digits", ",6,N,T,S,1-2,12345678,XA,CM,MO", ",6,N,T,S,1-2,12345678,XA,CM,MO"},
+      {"seven digits", ",6,N,T,S,1-2,1234567,XA,CM,MO", ",6,N,T,S,1-2,1234567,XA,CM,MO"},
+      {"one digit", ",6,N,T,S,1-2,5,XA,CM,MO", ",6,N,T,S,1-2,5,XA,CM,MO"},
+      {"last digit off", ",6,N,T,S,1-2,12345677,XA,CM,MO", ",6,N,T,S,1-2,9600,XA,CM,MO",
+       {"# WARNING: invalid baudrate 12345677 for 2:200/6"}, "Baud=1"},
+      {"first digit off", ",6,N,T,S,1-2,22345678,XA,CM,MO", ",6,N,T,S,1-2,9600,XA,CM,MO",
+       {"# WARNING: invalid baudrate 22345678 for 2:200/6"}, "Baud=1"},
+      {"leading zero written anew", ",6,N,T,S,1-2,0300,XA,CM,MO", ",6,N,T,S,1-2,300,XA,CM,MO"},
+      {"a lone zero is 0", ",6,N,T,S,1-2,0,XA,CM,MO", ",6,N,T,S,1-2,9600,XA,CM,MO",
+       {"# WARNING: invalid baudrate 0 for 2:200/6"}, "Baud=1"},
+      {"colon, one above 9, after the digits", ",6,N,T,S,1-2,29:,XA,CM,MO",
+       ",6,N,T,S,1-2,9600,XA,CM,MO", {"# WARNING: invalid baudrate 29: for 2:200/6"}, "Baud=1"},
+      {"slash before the digits", ",6,N,T,S,1-2,/300,XA,CM,MO", ",6,N,T,S,1-2,9600,XA,CM,MO",
+       {"# WARNING: invalid baudrate /300 for 2:200/6"}, "Baud=1"},
+      {"a byte with its high bit", ",6,N,T,S,1-2,3\xB0" "00,XA,CM,MO",
+       ",6,N,T,S,1-2,9600,XA,CM,MO",
+       {"# WARNING: invalid baudrate 3\xB0" "00 for 2:200/6"}, "Baud=1"},
+      {"a byte above 127 alone", ",6,N,T,S,1-2,\xB5,XA,CM,MO", ",6,N,T,S,1-2,9600,XA,CM,MO",
+       {"# WARNING: invalid baudrate \xB5 for 2:200/6"}, "Baud=1"},
+      {"sign in front is read by the full rules", ",6,N,T,S,1-2,+300,XA,CM,MO",
+       ",6,N,T,S,1-2,300,XA,CM,MO"},
+  };
+  for (EntryCase c : kCases) {
+    c.tables = &kLong;
+    Run(c);
+  }
 }
 
 // A line is given back as it came only when nothing of it changes: each of
@@ -472,6 +539,39 @@ TEST_F(SegmentLinesTest, StructureChecks) {
   // A new segment starts with no numbers noted.
   RunLines({{"Zone,1,Z,T,S,1-2,9600", "=", {}, true}, {",20,N,T,S,1-2,9600", "=", {}, true}},
            structure);
+}
+
+// The field commas are found 16 and 64 bytes at a time, with the last bytes
+// read overlapping: every length a line can have, commas and a blank at every
+// place, against one look at each byte. Each line is a heap block of its own
+// length, so a sanitized build sees any read past it.
+TEST(FindFieldCommas, AgreesWithAPlainLookAtEveryLengthAndPlace) {
+  std::uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  for (std::size_t length = 0; length <= 255; ++length) {
+    for (int round = 0; round < 40; ++round) {
+      auto bytes = std::make_unique<char[]>(length == 0 ? 1 : length);
+      // Sparse commas, dense commas, and a blank now and then.
+      const std::uint32_t commaEvery = 2 + round % 19;
+      for (std::size_t i = 0; i < length; ++i)
+        bytes[i] = next() % commaEvery == 0 ? ',' : static_cast<char>('A' + next() % 26);
+      if (round % 4 == 1 && length > 0) bytes[next() % length] = ' ';
+      const std::string_view line(bytes.get(), length);
+
+      TFieldCommas want{};
+      for (std::size_t i = 0; i < length; ++i) {
+        if (line[i] == ',' && want.Count < 7) want.At[want.Count++] = static_cast<std::uint32_t>(i);
+        if (line[i] == ' ') want.Blank = true;
+      }
+      for (int k = want.Count; k < 7; ++k) want.At[k] = static_cast<std::uint32_t>(length);
+
+      const TFieldCommas got = FindFieldCommas(line);
+      SCOPED_TRACE(std::string(line));
+      ASSERT_EQ(want.Count, got.Count);
+      ASSERT_EQ(want.Blank, got.Blank);
+      for (int k = 0; k < 7; ++k) ASSERT_EQ(want.At[k], got.At[k]) << "comma " << k;
+    }
+  }
 }
 
 }  // namespace

@@ -123,6 +123,16 @@ constexpr std::uint64_t PowerOfX(int n) {
   return r;
 }
 
+// One step: the remainder times x^128, plus the block at p.
+__attribute__((target("pclmul,ssse3"), always_inline)) inline __m128i FoldBlock(
+    __m128i rest, __m128i k, __m128i highFirst, const unsigned char* p) {
+  const __m128i block =
+      _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), highFirst);
+  return _mm_xor_si128(
+      _mm_xor_si128(_mm_clmulepi64_si128(rest, k, 0x01), _mm_clmulepi64_si128(rest, k, 0x10)),
+      block);
+}
+
 // The whole output of a segment passes through here, so long runs are
 // folded 16 bytes at a time with carry-less multiplication (some 0.5
 // instructions a byte against 3 for the tables). The message, its first
@@ -140,13 +150,14 @@ __attribute__((target("pclmul,ssse3"))) std::uint16_t FoldedCrc16(const unsigned
   __m128i rest = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), highFirst);
   rest = _mm_xor_si128(rest, _mm_set_epi64x(static_cast<long long>(std::uint64_t{crc} << 48), 0));
   const unsigned char* end = p + (n & ~std::size_t{15});
-  for (p += 16; p < end; p += 16) {
-    __m128i block =
-        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), highFirst);
-    rest = _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(rest, k, 0x01),
-                                       _mm_clmulepi64_si128(rest, k, 0x10)),
-                         block);
+  // Four blocks a round: the loop's own steps cost half a block's.
+  for (p += 16; end - p >= 64; p += 64) {
+    rest = FoldBlock(rest, k, highFirst, p);
+    rest = FoldBlock(rest, k, highFirst, p + 16);
+    rest = FoldBlock(rest, k, highFirst, p + 32);
+    rest = FoldBlock(rest, k, highFirst, p + 48);
   }
+  for (; p < end; p += 16) rest = FoldBlock(rest, k, highFirst, p);
   unsigned char remainder[16];
   _mm_storeu_si128(reinterpret_cast<__m128i*>(remainder), _mm_shuffle_epi8(rest, highFirst));
   return TableCrc16(p, n & 15, TableCrc16(remainder, 16, 0));

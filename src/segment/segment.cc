@@ -194,7 +194,7 @@ TLinePass CheckLines(TextFile& source, TextFile* out, const Str255& newHeader,
   pass.firstLine = newHeader;
   TCrcTap crc;
   bool firstRead = false;
-  Str255 spare;
+  Str255 spare, rebuilt;
   std::string_view line;  // in source's buffer or in spare
   while (MustReadNextLine(source, spare, line)) {
     if (IsBlank(line)) continue;
@@ -212,8 +212,8 @@ TLinePass CheckLines(TextFile& source, TextFile* out, const Str255& newHeader,
       if (out != nullptr) MustWriteLine(*out, line);
       continue;
     }
-    const Str255 checked = CheckEntry(line, state, tables);
-    if (out != nullptr && !checked.Empty()) MustWriteLine(*out, checked);
+    const std::string_view checked = CheckEntry(line, rebuilt, state, tables);
+    if (out != nullptr && !checked.empty()) MustWriteLine(*out, checked);
   }
   if (!firstRead) WriteHeader(out, pass.firstLine);
   if (out != nullptr) {
