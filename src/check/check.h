@@ -143,6 +143,11 @@ Str255 Capitalise(std::string_view text);
 // rebuilt; nodeText only goes into messages.
 Str255 CheckFlags(std::string_view field, std::string_view nodeText, TSegmentState& state,
                   const TCheckTables& tables);
+// The same without a copy of a field that passes as it stands (most do):
+// true then, and checked is left as it was; false when checked holds the
+// field as the check made it (which may still spell the same).
+bool CheckFlags(std::string_view field, std::string_view nodeText, TSegmentState& state,
+                const TCheckTables& tables, Str255& checked);
 
 // One finding as its pair of lines: on the console consoleMark ("# ", or
 // "= " for a remark) followed by the parts, in the report one blank followed

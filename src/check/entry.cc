@@ -515,15 +515,15 @@ std::size_t ShortenKeepingFirst(std::string_view& text, std::size_t excess) {
 
 // Length of the line the entry is rebuilt into: six commas separate the
 // seven fields in front of the flags text.
-std::size_t EntryLength(const TEntry& e, std::string_view baudOut, const Str255& flags) {
+std::size_t EntryLength(const TEntry& e, std::string_view baudOut, std::size_t flagsLength) {
   return e.prefix.Length() + e.number.size() + e.name.size() + e.location.size() +
-         e.sysOp.size() + e.phone.size() + baudOut.size() + flags.Length() + 6;
+         e.sysOp.size() + e.phone.size() + baudOut.size() + flagsLength + 6;
 }
 
 // MAKENL's limit: name first, then location, then the flags give way.
 void CutTo157(TEntry& e, std::string_view baudOut, Str255& flags, TSegmentState& state,
               const TCheckTables& tables) {
-  std::size_t length = EntryLength(e, baudOut, flags);
+  std::size_t length = EntryLength(e, baudOut, flags.Length());
   if (length <= kMaxEntryLength) return;
   WriteFinding(state, "# ", {"WARNING: entry for ", e.node, " of ",
                              IntToStr(std::int32_t(length)), " chars cut to 157 for MAKENL"});
@@ -543,7 +543,7 @@ void CutTo157(TEntry& e, std::string_view baudOut, Str255& flags, TSegmentState&
 // so the SysOp gives way instead, then the phone, then the flags; name and
 // location are down to their first character once a line is this long.
 void FitInLine(TEntry& e, std::string_view baudOut, Str255& flags) {
-  std::size_t length = EntryLength(e, baudOut, flags);
+  std::size_t length = EntryLength(e, baudOut, flags.Length());
   if (length <= Str255::kCapacity) return;
   std::size_t excess = ShortenKeepingFirst(e.sysOp, length - Str255::kCapacity);
   if (excess > 0) excess = ShortenKeepingFirst(e.phone, excess);
@@ -617,12 +617,20 @@ std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, un
 
   // A line that ended with the baud rate hands on a lone comma.
   std::string_view field = rawFlags.empty() ? std::string_view(",") : rawFlags;
-  Str255 flags = CheckFlags(field, e.node, state, tables);
-  CutTo157(e, baudOut, flags, state, tables);
-  FitInLine(e, baudOut, flags);
+  // Most fields pass as they stand: they are used where they stand, unless
+  // the line must be cut.
+  Str255 flags{std::string_view()};
+  const bool kept = CheckFlags(field, e.node, state, tables, flags);
+  std::string_view flagsOut = field;
+  if (!kept || EntryLength(e, baudOut, field.size()) > kMaxEntryLength) {
+    if (kept) flags = field;
+    CutTo157(e, baudOut, flags, state, tables);
+    FitInLine(e, baudOut, flags);
+    flagsOut = flags.View();
+  }
 
   if (SpellsHead(raw, e, baudOut)) {
-    if (takenOut == kNothingTakenOut && Same(flags.View(), rawFlags)) return line;
+    if (takenOut == kNothingTakenOut && Same(flagsOut, rawFlags)) return line;
     // Most repairs are in the flags: the fields in front stay in one piece.
     spare = line.substr(0, raw.HeadLength());
   } else {
@@ -632,7 +640,7 @@ std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, un
       spare += part;
     }
   }
-  spare += flags;
+  spare += flagsOut;
   return spare.View();
 }
 

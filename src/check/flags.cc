@@ -1147,8 +1147,8 @@ Str255 CheckEachFlag(const TPadded& field, std::string_view nodeText, TSegmentSt
 
 }  // namespace
 
-Str255 CheckFlags(std::string_view field, std::string_view nodeText, TSegmentState& state,
-                  const TCheckTables& tables) {
+bool CheckFlags(std::string_view field, std::string_view nodeText, TSegmentState& state,
+                const TCheckTables& tables, Str255& checked) {
   // A field handed back as it came, without a finding, depends on nothing
   // but its text and the tables: met again, it passes again.
   field = field.substr(0, Str255::kCapacity);  // what a line holds
@@ -1156,21 +1156,25 @@ Str255 CheckFlags(std::string_view field, std::string_view nodeText, TSegmentSta
   const TPadded padded(field);
   const TMemoKey key = padded.Key();
   const std::size_t place = MemoPlace<TCleanFields, true>(clean, padded.View(), key);
-  if (clean.Generation != 0 && clean.Entries[place].generation == clean.Generation)
-    return Str255(field);
-  Str255 quick{std::string_view()};
-  switch (CheckQuickly(padded, nodeText, state, tables, quick)) {
+  if (clean.Generation != 0 && clean.Entries[place].generation == clean.Generation) return true;
+  switch (CheckQuickly(padded, nodeText, state, tables, checked)) {
     case TQuick::kAsItStands:
       AddCleanField(clean, field, key, place);
-      return Str255(field);
+      return true;
     case TQuick::kChanged:
-      return quick;
+      return false;
     case TQuick::kWholeWay:
       break;
   }
   const TErrorCounters before = state.Counts;
-  Str255 result = CheckEachFlag(padded, nodeText, state, tables);
-  if (result.View() == field && SameFlagCounts(before, state.Counts))
+  checked = CheckEachFlag(padded, nodeText, state, tables);
+  if (checked.View() == field && SameFlagCounts(before, state.Counts))
     AddCleanField(clean, field, key, place);
-  return result;
+  return false;
+}
+
+Str255 CheckFlags(std::string_view field, std::string_view nodeText, TSegmentState& state,
+                  const TCheckTables& tables) {
+  Str255 checked{std::string_view()};
+  return CheckFlags(field, nodeText, state, tables, checked) ? Str255(field) : checked;
 }
