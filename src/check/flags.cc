@@ -707,6 +707,7 @@ class TInvalidFlagBlocks {
     consoleEndSize_ = MakeEnd(consoleEnd_, "\" for ", node, ends.console);
     reportEndSize_ = MakeEnd(reportEnd_, " for ", node, ends.report);
   }
+  // flag is read up to eight characters beyond its end.
   void Add(std::string_view flag) {
     if (consoleSize_ + kLongestLine > sizeof console_ || reportSize_ + kLongestLine > sizeof report_)
       Hand();
@@ -724,21 +725,35 @@ class TInvalidFlagBlocks {
   static constexpr std::string_view kReport = kConsole.substr(1, kConsole.size() - 2);
   static constexpr std::size_t kLineEnd = 8;  // the longest line end kept
   static constexpr std::size_t kEnd = 6 + Str255::kCapacity + kLineEnd;
-  static constexpr std::size_t kLongestLine = kConsole.size() + Str255::kCapacity + kEnd;
+  // Pieces are moved in whole words, up to 32 characters beyond a line.
+  static constexpr std::size_t kLongestLine = kConsole.size() + Str255::kCapacity + kEnd + 32;
 
   static std::size_t MakeEnd(char* end, std::string_view lead, std::string_view node,
                              std::string_view lineEnd) {
+    std::memset(end, 0, 32);  // Put moves 32 characters of a short end
     lineEnd = lineEnd.substr(0, kLineEnd);
     CopyText(end, lead.data(), lead.size());
     CopyText(end + lead.size(), node.data(), node.size());
     CopyText(end + lead.size() + node.size(), lineEnd.data(), lineEnd.size());
     return lead.size() + node.size() + lineEnd.size();
   }
+  // Short flags and ends move as one or two words, what lies behind them
+  // with them: the next line or the next piece overwrites it.
   static std::size_t Put(char* line, std::string_view start, std::string_view flag,
                          const char* end, std::size_t endSize) {
     std::memcpy(line, start.data(), start.size());
-    CopyText(line + start.size(), flag.data(), flag.size());
-    CopyText(line + start.size() + flag.size(), end, endSize);
+    char* at = line + start.size();
+    if (flag.size() <= 8) {
+      std::memcpy(at, flag.data(), 8);
+    } else {
+      CopyText(at, flag.data(), flag.size());
+    }
+    at += flag.size();
+    if (endSize <= 32) {
+      std::memcpy(at, end, 32);
+    } else {
+      CopyText(at, end, endSize);
+    }
     return start.size() + flag.size() + endSize;
   }
 
@@ -953,7 +968,8 @@ struct TQuickFlag {
 [[gnu::noinline]] void ReportInvalidFlags(const TQuickFlag* invalid, std::size_t count,
                                           const char* text, std::string_view node,
                                           TSegmentState& state) {
-  // Blocks pay from a few lines on.
+  // Blocks pay from a few lines on. text is a padded field (TPadded): its
+  // flags can be read eight characters beyond their ends.
   if (count < 4) {
     TInvalidFlagLines lines(node);
     for (std::size_t k = 0; k < count; ++k) lines.Report(invalid[k].In(text), state);
