@@ -10,7 +10,7 @@ namespace {
 
 // The run's totals and check tables: one each, for the whole run.
 TErrorCounters TotalCounts;
-TCheckTables CheckTables;
+constinit TCheckTables CheckTables;
 
 void Banner() {
   ConsoleLine({"ListWard v", kVersion, "  //  Checks nodelist segments for flag errors"});

@@ -117,7 +117,7 @@ struct TFlagMemo {
     std::int16_t firstPair = 0;    // first REDUNDANT pair whose Flag is the text after matching, or -1
   };
   TEntry Entries[kSlots];
-  char Arena[kArenaSize];
+  char Arena[kArenaSize] = {};
   // 0 until PrepareCheckTables first empties the memo; all zero bytes
   // before, so the tables in static storage cost nothing until used.
   std::uint32_t Generation = 0;
@@ -153,7 +153,7 @@ struct TCleanFields {
   TEntry Entries[kSlots];
   // Eight characters of room behind the last text: fields are compared a
   // word at a time.
-  char Arena[kArenaSize + 8];
+  char Arena[kArenaSize + 8] = {};
   std::uint32_t Generation = 0;  // 0: never emptied; no entry counts
   std::uint32_t Kept = 0;
   std::uint32_t ArenaUsed = 0;
