@@ -27,6 +27,14 @@ inline void CopyText(char* to, const char* from, std::size_t n) {
   };
   auto load = [&](auto& unit, std::size_t at) { std::memcpy(&unit, from + at, sizeof unit); };
   auto store = [&](const auto& unit, std::size_t at) { std::memcpy(to + at, &unit, sizeof unit); };
+  // The first and the last piece of the size of first, for n up to twice it.
+  auto ends = [&](auto first) {
+    decltype(first) last;
+    load(first, 0);
+    load(last, n - sizeof first);
+    store(first, 0);
+    store(last, n - sizeof first);
+  };
   if (n > 64) {
     std::memmove(to, from, n);
   } else if (n >= 32) {
@@ -40,23 +48,11 @@ inline void CopyText(char* to, const char* from, std::size_t n) {
     store(c, n - 32);
     store(d, n - 16);
   } else if (n >= 16) {
-    T16 a, b;
-    load(a, 0);
-    load(b, n - 16);
-    store(a, 0);
-    store(b, n - 16);
+    ends(T16{});
   } else if (n >= 8) {
-    std::uint64_t a, b;
-    load(a, 0);
-    load(b, n - 8);
-    store(a, 0);
-    store(b, n - 8);
+    ends(std::uint64_t{});
   } else if (n >= 4) {
-    std::uint32_t a, b;
-    load(a, 0);
-    load(b, n - 4);
-    store(a, 0);
-    store(b, n - 4);
+    ends(std::uint32_t{});
   } else if (n > 0) {
     const char a = from[0], b = from[n / 2], c = from[n - 1];
     to[0] = a;
