@@ -85,15 +85,7 @@ class TFindingSink {
     std::string_view console = "\n", report = "\n";
   };
   virtual TLineEnds LineEnds() const { return {}; }
-  virtual void Findings(std::string_view consoleLines, std::string_view reportLines) {
-    const TLineEnds ends = LineEnds();
-    while (!consoleLines.empty() && !reportLines.empty()) {
-      const std::size_t c = consoleLines.find(ends.console), r = reportLines.find(ends.report);
-      Finding(consoleLines.substr(0, c), reportLines.substr(0, r));
-      consoleLines.remove_prefix(c + ends.console.size());
-      reportLines.remove_prefix(r + ends.report.size());
-    }
-  }
+  virtual void Findings(std::string_view consoleLines, std::string_view reportLines);
 
  protected:
   ~TFindingSink() = default;

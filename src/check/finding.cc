@@ -1,4 +1,5 @@
 // Message pairs: one finding, its console line and its report line.
+#include <algorithm>
 #include <cstring>
 
 #include "check/check.h"
@@ -21,4 +22,20 @@ void WriteFinding(TSegmentState& state, std::string_view consoleMark,
     length += n;
   }
   state.Findings->Finding(std::string_view(line, length), std::string_view(line + 1, length - 1));
+}
+
+// Pair by pair, for the sinks that take findings only so; a block whose
+// last line lacks its end still hands that line on.
+void TFindingSink::Findings(std::string_view consoleLines, std::string_view reportLines) {
+  const TLineEnds ends = LineEnds();
+  auto next = [](std::string_view& lines, std::string_view end) {
+    const std::size_t at = std::min(lines.find(end), lines.size());
+    std::string_view line = lines.substr(0, at);
+    lines.remove_prefix(std::min(at + end.size(), lines.size()));
+    return line;
+  };
+  while (!consoleLines.empty() && !reportLines.empty()) {
+    const std::string_view console = next(consoleLines, ends.console);
+    Finding(console, next(reportLines, ends.report));
+  }
 }
