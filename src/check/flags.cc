@@ -709,7 +709,8 @@ class TInvalidFlagBlocks {
   }
   // flag is read up to eight characters beyond its end.
   void Add(std::string_view flag) {
-    if (consoleSize_ + kLongestLine > sizeof console_ || reportSize_ + kLongestLine > sizeof report_)
+    if (consoleSize_ + kLongestLine > sizeof console_ ||
+        reportSize_ + kLongestLine > sizeof report_)
       Hand();
     consoleSize_ += Put(console_ + consoleSize_, kConsole, flag, consoleEnd_, consoleEndSize_);
     reportSize_ += Put(report_ + reportSize_, kReport, flag, reportEnd_, reportEndSize_);
@@ -1025,7 +1026,8 @@ TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentSta
     if (!memo.Entries[key].classified) Classify(memo, key, patterns, tables, true);
     const TFlagMemo::TEntry& verdict = memo.Entries[key];
     if (verdict.conversions != 0 || verdict.mayConvert) return TQuick::kWholeWay;
-    const TQuickFlag flag = {static_cast<std::uint8_t>(pos), static_cast<std::uint8_t>(piece.length)};
+    const TQuickFlag flag = {static_cast<std::uint8_t>(pos),
+                             static_cast<std::uint8_t>(piece.length)};
     if (!verdict.accepted) {
       invalid[invalidCount++] = flag;
     } else {
@@ -1046,8 +1048,8 @@ TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentSta
   std::size_t markerLength = 0;
   if (pos < n) {
     markerLength = NextPiece(copy + pos).length;
-    if (tables.ConvertAtFlagStarts && MayConvert(std::string_view(copy + pos, markerLength), tables))
-      return TQuick::kWholeWay;
+    const std::string_view marker(copy + pos, markerLength);
+    if (tables.ConvertAtFlagStarts && MayConvert(marker, tables)) return TQuick::kWholeWay;
     TFlagMemo& userMemo = tables.UserFlagMemo;
     MakeRoom(userMemo);
     const TPatterns userPatterns = {tables.ValidUserFlags, tables.ValidUserFlagCount,
@@ -1057,7 +1059,8 @@ TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentSta
     std::size_t at = markerLength > 1 ? pos + 1 : pos + 2;
     if (at >= n) return TQuick::kWholeWay;  // a marker that hands on nothing
     for (bool first = true; at < n; first = false) {
-      const std::size_t length = first && markerLength > 1 ? markerLength - 1 : NextPiece(copy + at).length;
+      const std::size_t length =
+          first && markerLength > 1 ? markerLength - 1 : NextPiece(copy + at).length;
       if (length == 0 || (!first && copy[at] == 'U')) return TQuick::kWholeWay;
       const std::string_view text(copy + at, length);
       const std::size_t key = MemoEntry(userMemo, text, MemoKey(text), tables);
@@ -1109,7 +1112,8 @@ TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentSta
   // in field order, with the removed ones put in their places.
   for (std::size_t k = 0; k < removedCount; ++k) {
     std::size_t at = invalidCount++;
-    for (; at > 0 && invalid[at - 1].pos > removals[k].target.pos; --at) invalid[at] = invalid[at - 1];
+    for (; at > 0 && invalid[at - 1].pos > removals[k].target.pos; --at)
+      invalid[at] = invalid[at - 1];
     invalid[at] = removals[k].target;
   }
   char left[2 * Str255::kCapacity];
