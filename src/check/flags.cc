@@ -1012,7 +1012,7 @@ TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentSta
   };
   THead heads[kMaxEntryFlags];
   std::size_t headCount = 0;
-  std::uint64_t targets[4] = {};    // the redundantId of each valid flag, one bit each
+  std::uint64_t targets[4] = {};  // the redundantId of each valid flag, one bit each
   TQuickFlag byId[kMaxTableEntries + 1];  // and where that flag stands
   TQuickFlag invalid[kMaxEntryFlags];
   std::size_t invalidCount = 0;
@@ -1035,7 +1035,7 @@ TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentSta
       memo.SeenIn[key] = memo.Field;
       const int id = verdict.redundantId;
       if (id != 0) {
-        targets[id >> 6] |= std::uint64_t{1} << (id & 63);
+        SetBit(targets, id);
         byId[id] = flag;
       }
       if (verdict.firstPair >= 0)
@@ -1079,7 +1079,6 @@ TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentSta
   TRemoval removals[kMaxEntryFlags];
   std::size_t removedCount = 0;
   std::uint64_t removed[4] = {};  // by redundantId
-  auto isIn = [](const std::uint64_t* set, int id) { return (set[id >> 6] >> (id & 63) & 1) != 0; };
   for (std::size_t h = 0; h < headCount; ++h) {
     const THead& head = heads[h];
     // Most flags meet none of their pairs: told in four steps.
@@ -1087,11 +1086,11 @@ TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentSta
     if (((named[0] & targets[0]) | (named[1] & targets[1]) | (named[2] & targets[2]) |
          (named[3] & targets[3])) == 0)
       continue;
-    if (head.ownId != 0 && isIn(removed, head.ownId)) continue;
+    if (head.ownId != 0 && HasBit(removed, head.ownId)) continue;
     for (int r = head.firstPair; r >= 0; r = tables.NextSameFlag[r] - 1) {
       const int id = tables.TargetId[r];
-      if (!isIn(targets, id) || isIn(removed, id)) continue;
-      removed[id >> 6] |= std::uint64_t{1} << (id & 63);
+      if (!HasBit(targets, id) || HasBit(removed, id)) continue;
+      SetBit(removed, id);
       removals[removedCount++] = {byId[id], head.flag};
       if (id == head.ownId) break;  // the pair removed the flag heading it
     }

@@ -352,7 +352,7 @@ void MustWriteLine(TextFile& file, std::initializer_list<std::string_view> parts
   std::int32_t err = 0;
   for (std::string_view part : parts)
     if (err == 0) err = WriteText(file, part);
-  if (err == 0) err = WriteText(file, "\r\n");
+  if (err == 0) err = WriteText(file, kTextLineEnd);
   Unchecked(err, "write", file.name);
 }
 

@@ -132,6 +132,8 @@ void SetTap(TextFile& file, TTextTap* tap);
 void TapBuffered(TextFile& file);
 // Writes the bytes as they are (no line end).
 std::int32_t WriteText(TextFile& file, std::string_view text);
+// The line end of every line written to a text file, on every system.
+inline constexpr std::string_view kTextLineEnd = "\r\n";
 // Hands buffered writes to the system.
 std::int32_t FlushText(TextFile& file);
 // Flushes (a file written to) and closes; the first error is returned.
@@ -146,7 +148,7 @@ bool MustReadNextLine(TextFile& file, Str255& spare, std::string_view& line);
 void MustWriteLine(TextFile& file, std::initializer_list<std::string_view> parts);
 // Inline: every line of a segment and of a report is written here.
 inline void MustWriteLine(TextFile& file, std::string_view line) {
-  Unchecked(AppendLineBuffered(file.buffer, sizeof file.buffer, file.fill, line, "\r\n",
+  Unchecked(AppendLineBuffered(file.buffer, sizeof file.buffer, file.fill, line, kTextLineEnd,
                                [&file] { return FlushText(file); }),
             "write", file.name);
 }

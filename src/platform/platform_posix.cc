@@ -411,7 +411,7 @@ std::string_view ConsoleLineEnd() { return "\n"; }
 std::int32_t ConsoleNewline() { return ConsoleWrite(ConsoleLineEnd()); }
 
 std::int32_t ConsoleWriteLine(std::string_view text) {
-  return AppendLineBuffered(g_console, sizeof g_console, g_consoleFill, text, "\n",
+  return AppendLineBuffered(g_console, sizeof g_console, g_consoleFill, text, ConsoleLineEnd(),
                             [] { return ConsoleFlush(); });
 }
 

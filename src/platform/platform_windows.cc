@@ -453,7 +453,7 @@ std::string_view ConsoleLineEnd() { return "\r\n"; }
 std::int32_t ConsoleNewline() { return ConsoleWrite(ConsoleLineEnd()); }
 
 std::int32_t ConsoleWriteLine(std::string_view text) {
-  return AppendLineBuffered(g_console, sizeof g_console, g_consoleFill, text, "\r\n",
+  return AppendLineBuffered(g_console, sizeof g_console, g_consoleFill, text, ConsoleLineEnd(),
                             [] { return ConsoleFlush(); });
 }
 

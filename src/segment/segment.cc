@@ -44,7 +44,7 @@ class TSegmentFindings final : public TFindingSink {
     ConsoleLine(consoleLine);
     if (report_ != nullptr) MustWriteLine(*report_, reportLine);
   }
-  TLineEnds LineEnds() const override { return {platform::ConsoleLineEnd(), "\r\n"}; }
+  TLineEnds LineEnds() const override { return {platform::ConsoleLineEnd(), kTextLineEnd}; }
   void Findings(std::string_view consoleLines, std::string_view reportLines) override {
     ConsoleText(consoleLines);
     if (report_ != nullptr) MustWriteText(*report_, reportLines);
