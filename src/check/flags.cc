@@ -658,10 +658,16 @@ TFieldFlags TakeApart(const TPadded& padded, Str255& text, TFlagList& flags, TFl
   return field;
 }
 
-// The only pair whose forms differ beyond their lead: the console quotes
-// the flag, the report does not. The lines of one entry differ only in the
-// flag, so their ends are written once, at a fixed place: each flag is put
-// in front of them, and the fixed start of the lines in front of the flag.
+// The starts of the only pair whose forms differ beyond their lead: the
+// console quotes the flag, the report does not.
+constexpr std::string_view kInvalidFlagConsole = "# ERROR  : invalid flag \"";
+constexpr std::string_view kInvalidFlagReport =
+    kInvalidFlagConsole.substr(1, kInvalidFlagConsole.size() - 2);
+
+// The invalid-flag pair, a line at a time. The lines of one entry differ
+// only in the flag, so their ends are written once, at a fixed place: each
+// flag is put in front of them, and the fixed start of the lines in front
+// of the flag.
 class TInvalidFlagLines {
  public:
   explicit TInvalidFlagLines(std::string_view node) {
@@ -686,8 +692,8 @@ class TInvalidFlagLines {
   }
 
  private:
-  static constexpr std::string_view kConsole = "# ERROR  : invalid flag \"";
-  static constexpr std::string_view kReport = kConsole.substr(1, kConsole.size() - 2);
+  static constexpr std::string_view kConsole = kInvalidFlagConsole;
+  static constexpr std::string_view kReport = kInvalidFlagReport;
   // Where a flag ends: room for the longest one and the start in front of it.
   static constexpr std::size_t kFlagEnd = kConsole.size() + Str255::kCapacity;
   // From kFlagEnd on: "\" for <node>"; the report's lacks the quote.
@@ -722,8 +728,8 @@ class TInvalidFlagBlocks {
   }
 
  private:
-  static constexpr std::string_view kConsole = "# ERROR  : invalid flag \"";
-  static constexpr std::string_view kReport = kConsole.substr(1, kConsole.size() - 2);
+  static constexpr std::string_view kConsole = kInvalidFlagConsole;
+  static constexpr std::string_view kReport = kInvalidFlagReport;
   static constexpr std::size_t kLineEnd = 8;  // the longest line end kept
   static constexpr std::size_t kEnd = 6 + Str255::kCapacity + kLineEnd;
   // Pieces are moved in whole words, up to 32 characters beyond a line.
