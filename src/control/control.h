@@ -19,6 +19,12 @@ struct TSegmentEntry {
 
 inline constexpr int kMaxSegments = 200;
 
+// The archive kinds known by their first bytes, as UNPACK names them.
+enum TArchiveKind : int { kZip, kArc, kArj, kLha, kRar, k7z, kGzip, kBzip2, kXz, kZstd };
+inline constexpr int kArchiveKindCount = kZstd + 1;
+inline constexpr std::string_view kArchiveKinds[kArchiveKindCount] = {
+    "ZIP", "ARC", "ARJ", "LHA", "RAR", "7Z", "GZIP", "BZIP2", "XZ", "ZSTD"};
+
 struct TRunSettings {
   Str255 ControlFile;
   Str255 CmtFile;
@@ -33,6 +39,9 @@ struct TRunSettings {
   Str255 Notify;
   Str255 NoErr;
   Str255 Uncompress;
+  // UNPACK <kind> <command>, by the index in kArchiveKinds; an empty one
+  // leaves that kind to Uncompress.
+  Str255 Unpack[kArchiveKindCount];
   Str255 ExecutePath;
   Str255 Execute;
   // ReadControlFile sets the defaults, true among them. Every member starts

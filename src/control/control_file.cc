@@ -45,6 +45,20 @@ void AddSegment(Str255 rest, const TLinePlace& at) {
   }
 }
 
+// "UNPACK <kind> <command>": a kind word the program does not know would
+// leave that kind's archives unpacked in silence, so it stops the run.
+void SetUnpack(Str255 rest, const TLinePlace& at) {
+  Str255 word = CutWord(rest);
+  Str255 kind = UpStr(word);
+  for (int i = 0; i < kArchiveKindCount; ++i) {
+    if (kind == kArchiveKinds[i]) {
+      RunSettings.Unpack[i] = TrimBlanks(rest);
+      return;
+    }
+  }
+  UnknownWord("archive kind", word, at, kArchiveKinds);
+}
+
 }  // namespace
 
 void ReadControlFile() {
@@ -54,6 +68,7 @@ void ReadControlFile() {
   s.TabFile = "LISTWARD.TAB";
   s.CmtFile = "LISTWARD.CMT";
   s.ExecutePath = s.Execute = s.NotifyPath = s.Notify = s.NoErr = "";
+  for (Str255& command : s.Unpack) command = "";
   s.Touch = true;
 
   TextFile file;
@@ -80,10 +95,11 @@ void ReadControlFile() {
     else if (keyword == "TABFILE") s.TabFile = value;
     else if (keyword == "CMTFILE") s.CmtFile = value;
     else if (keyword == "UNCOMPRESS") s.Uncompress = value;
+    else if (keyword == "UNPACK") SetUnpack(line, at);
     else if (!keyword.Empty())
       UnknownKeyword(word, at, {"ZONE", "NET", "NOTOUCH", "FILE", "INBOUND", "NOTIFY", "NOERR",
                                 "NOTIFYPATH", "EXECUTE", "EXECUTEPATH", "TABFILE", "CMTFILE",
-                                "UNCOMPRESS"});
+                                "UNCOMPRESS", "UNPACK"});
   }
   if (!s.Inbound.Empty() && !platform::IsDirSeparator(s.Inbound.Last()))
     s.Inbound += platform::DirSeparator();

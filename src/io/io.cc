@@ -389,17 +389,46 @@ int EditDistance(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
-void UnknownKeyword(std::string_view keyword, const TLinePlace& at,
-                    std::initializer_list<std::string_view> known) {
+namespace {
+
+// The first of known within two edits of word and nearest to it; empty
+// when none is.
+std::string_view Nearest(std::string_view word, const std::string_view* known, std::size_t count) {
   std::string_view nearest;
   int best = 3;
-  for (std::string_view candidate : known) {
-    int distance = EditDistance(keyword, candidate);
+  for (std::size_t i = 0; i < count; ++i) {
+    int distance = EditDistance(word, known[i]);
     if (distance < best) {
       best = distance;
-      nearest = candidate;
+      nearest = known[i];
     }
   }
+  return nearest;
+}
+
+}  // namespace
+
+void UnknownWord(std::string_view what, std::string_view word, const TLinePlace& at,
+                 const std::string_view* known, std::size_t count) {
+  ConfigMistakes = true;
+  Str11 line = IntToStr(at.Line);
+  std::string_view nearest = Nearest(word, known, count);
+  if (!nearest.empty()) {
+    ConsoleLine({"! Unknown ", what, " ", word, " in ", at.File, ", line ", line, " - did you mean ",
+                 nearest, "?"});
+    return;
+  }
+  Str255 all;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) all += ", ";
+    all += known[i];
+  }
+  ConsoleLine({"! Unknown ", what, " ", word, " in ", at.File, ", line ", line, " - one of ", all});
+}
+
+void UnknownKeyword(std::string_view keyword, const TLinePlace& at,
+                    std::initializer_list<std::string_view> known) {
+  std::string_view nearest = Nearest(keyword, known.begin(), known.size());
   Str11 line = IntToStr(at.Line);
   if (nearest.empty()) {
     ConsoleLine({"! Unknown keyword ", keyword, " in ", at.File, ", line ", line, " ignored"});

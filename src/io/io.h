@@ -234,6 +234,16 @@ int EditDistance(std::string_view a, std::string_view b);
 // <n> ignored" and is passed over.
 void UnknownKeyword(std::string_view keyword, const TLinePlace& at,
                     std::initializer_list<std::string_view> known);
+// A value that must be one of known and is not, always a mistake: "!
+// Unknown <what> <word> in <file>, line <n> - did you mean <KNOWN>?" when
+// it is within two edits of one, else "... - one of <KNOWN>, <KNOWN>, ...".
+void UnknownWord(std::string_view what, std::string_view word, const TLinePlace& at,
+                 const std::string_view* known, std::size_t count);
+template <std::size_t N>
+void UnknownWord(std::string_view what, std::string_view word, const TLinePlace& at,
+                 const std::string_view (&known)[N]) {
+  UnknownWord(what, word, at, known, N);
+}
 // The value of word as StrToInt reads it; a word that is not wholly a number
 // gives 0, "! Invalid number <word> in <file>, line <n>" and a mistake.
 std::int32_t ConfigNumber(std::string_view word, const TLinePlace& at);

@@ -151,6 +151,10 @@ std::int32_t SyncFile(FileHandle file);
 std::int32_t CopyAccess(FileHandle file, const FileInfo& info);
 // Gives file the permissions of a newly created file (0666 less the umask).
 std::int32_t DefaultAccess(FileHandle file);
+// Sets the file's modification time (the access time stays as it is): a
+// file copied out of an archive keeps the time the newest-file rule reads.
+std::int32_t SetModificationTime(FileHandle file, std::int64_t seconds,
+                                 std::int64_t nanoseconds);
 
 // Temporary files for rewriting a file in one step: written in full beside
 // the file, then renamed over it (ReplaceFile), so the file holds its old or
@@ -231,9 +235,11 @@ void InstallSignalHandlers();
 // named prefix and 6 random letters/digits, that only this user may enter
 // (mode 0700); path gets dir, a separator where needed, and the name.
 std::int32_t MakePrivateDir(std::string_view dir, std::string_view prefix, Str255& path);
-// Removes directory path and everything it holds. A symbolic link in it is
-// removed, never followed; subdirectories that deny access are opened up
-// first, since they are the run's own. The first error is returned.
+// Removes directory path and everything it holds, however deep: POSIX goes
+// down and up through descriptors, holding two at a time, so no path grows
+// past the system's limit. A symbolic link in it is removed, never
+// followed; subdirectories that deny access are opened up first, since they
+// are the run's own. The first error is returned.
 std::int32_t RemoveTree(std::string_view path);
 // Calls visit for every entry of directory dir (empty: the current one)
 // but "." and "..", in the file system's order, with its name and what
@@ -242,8 +248,11 @@ std::int32_t RemoveTree(std::string_view path);
 using EntryVisitor = void (*)(void* context, std::string_view name, const FileInfo& info);
 std::int32_t ListEntries(std::string_view dir, EntryVisitor visit, void* context);
 // Where temporary directories go: TMPDIR (/tmp when it is not set) on
-// POSIX, the system's temporary directory on Windows.
+// POSIX, the user's temporary directory on Windows.
 Str255 TempDirectory();
+// The system's own temporary directory, for when TempDirectory() is no
+// use: /tmp on POSIX, the Temp folder of the Windows directory.
+Str255 SystemTempDirectory();
 // Remembers one private directory (made absolute now) that Exit, SIGTERM
 // and SIGINT remove with all it holds, as they remove temporary files,
 // until ForgetPrivateDir.

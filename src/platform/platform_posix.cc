@@ -241,18 +241,24 @@ void Unlink(const char* path) { ::unlink(path); }
 char g_privateDir[4400];
 volatile sig_atomic_t g_privateDirSet = 0;
 
-std::int32_t RemoveTreeAt(int parent, const char* name, int depth);
-
-// Removes the tree with system calls alone, which a signal handler may
-// make: opendir allocates. Entries are listed again from the start until
-// a pass removes nothing, since removing while listing may skip some.
-void RemoveTreeInHandler(int parent, const char* name, int depth) {
-  if (depth > 16) return;
+// Opens directory name of parent for emptying it: never through a link,
+// and with the access it needs (unpacked directories may come without
+// write or search permission; they are the run's own).
+int OpenDirForRemoval(int parent, const char* name) {
   int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0 && fchmodat(parent, name, 0700, 0) == 0)
+  if (fd < 0 && errno == EACCES && fchmodat(parent, name, 0700, 0) == 0)
     fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return;
-  fchmod(fd, 0700);
+  if (fd < 0) return -1;
+  struct stat self;
+  if (fstat(fd, &self) == 0 && (self.st_mode & 0700) != 0700) fchmod(fd, 0700);
+  return fd;
+}
+
+// Calls visit(name) for each entry of directory fd but "." and "..", from
+// the start, until it returns false. Linux reads with getdents64 alone,
+// which a signal handler may call (opendir allocates).
+template <typename Visit>
+void ForEachEntry(int fd, Visit visit) {
 #ifdef __linux__
   struct Dirent64 {
     std::uint64_t ino;
@@ -262,37 +268,125 @@ void RemoveTreeInHandler(int parent, const char* name, int depth) {
     char name[1];
   };
   alignas(8) char buffer[2048];
-  for (bool removed = true; removed;) {
-    removed = false;
-    lseek(fd, 0, SEEK_SET);
-    for (;;) {
-      long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
-      if (n <= 0) break;
-      for (long at = 0; at < n;) {
-        const auto* entry = reinterpret_cast<const Dirent64*>(buffer + at);
-        at += entry->reclen;
-        const char* entryName = entry->name;
-        if (std::strcmp(entryName, ".") == 0 || std::strcmp(entryName, "..") == 0) continue;
-        if (unlinkat(fd, entryName, 0) == 0) {
-          removed = true;
-        } else if (errno == EISDIR || errno == EPERM) {
-          RemoveTreeInHandler(fd, entryName, depth + 1);
-          removed = true;
-        }
-      }
+  lseek(fd, 0, SEEK_SET);
+  for (;;) {
+    long n = syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+    if (n <= 0) return;
+    for (long at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const Dirent64*>(buffer + at);
+      at += entry->reclen;
+      if (std::strcmp(entry->name, ".") == 0 || std::strcmp(entry->name, "..") == 0) continue;
+      if (!visit(entry->name)) return;
     }
   }
-  ::close(fd);
 #else
-  ::close(fd);
-  RemoveTreeAt(parent, name, depth);
+  int copy = dup(fd);
+  if (copy < 0) return;
+  DIR* listing = fdopendir(copy);
+  if (listing == nullptr) {
+    ::close(copy);
+    return;
+  }
+  rewinddir(listing);
+  while (struct dirent* entry = readdir(listing)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    if (!visit(entry->d_name)) break;
+  }
+  closedir(listing);
 #endif
-  unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+// Removes entry name of parent with everything it holds, however deep.
+// It goes down into the first subdirectory that is not empty and back up
+// through "..", so two descriptors are open at a time and no path is ever
+// built. Each level is listed again from the start until a pass removes
+// nothing, since removing while listing may skip entries. A directory that
+// keeps something it cannot remove is remembered and not entered again, so
+// the walk ends; the first error is returned.
+std::int32_t RemoveTreeAt(int parent, const char* name) {
+  int fd = OpenDirForRemoval(parent, name);
+  if (fd < 0) return LastError();
+  struct Stuck {
+    dev_t device;
+    ino_t inode;
+  } stuck[32];
+  int stuckCount = 0;
+  auto isStuck = [&](const struct stat& st) {
+    for (int i = 0; i < stuckCount; ++i)
+      if (stuck[i].device == st.st_dev && stuck[i].inode == st.st_ino) return true;
+    return false;
+  };
+  std::int32_t first = 0;
+  auto fail = [&](std::int32_t err) {
+    if (first == 0) first = err;
+  };
+  long depth = 0;
+  for (;;) {
+    char down[256] = "";
+    bool removed = false, left = false;
+    ForEachEntry(fd, [&](const char* entry) {
+      if (unlinkat(fd, entry, 0) == 0) {
+        removed = true;
+        return true;
+      }
+      if (errno != EISDIR && errno != EPERM) {
+        fail(LastError());
+        left = true;
+        return true;
+      }
+      if (unlinkat(fd, entry, AT_REMOVEDIR) == 0) {
+        removed = true;
+        return true;
+      }
+      struct stat st;
+      if (errno == ENOTEMPTY || errno == EEXIST || errno == EACCES) {
+        if (fstatat(fd, entry, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+            !isStuck(st)) {
+          std::strncpy(down, entry, sizeof down - 1);
+          return false;
+        }
+      } else {
+        fail(LastError());
+      }
+      left = true;
+      return true;
+    });
+    if (down[0] != '\0') {
+      int child = OpenDirForRemoval(fd, down);
+      if (child >= 0) {
+        ::close(fd);
+        fd = child;
+        ++depth;
+        continue;
+      }
+      fail(LastError());
+      struct stat st;
+      if (fstatat(fd, down, &st, AT_SYMLINK_NOFOLLOW) != 0 || stuckCount == 32) break;
+      stuck[stuckCount++] = {st.st_dev, st.st_ino};
+      continue;
+    }
+    if (removed) continue;
+    if (depth == 0) break;
+    // This level is as empty as it gets; the one above removes it next.
+    if (left) {
+      struct stat self;
+      if (fstat(fd, &self) != 0 || stuckCount == 32) break;
+      stuck[stuckCount++] = {self.st_dev, self.st_ino};
+    }
+    int up = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ::close(fd);
+    fd = up;
+    --depth;
+    if (fd < 0) return first != 0 ? first : LastError();
+  }
+  ::close(fd);
+  if (unlinkat(parent, name, AT_REMOVEDIR) != 0) fail(LastError());
+  return first;
 }
 
 void RemovePrivateDirLocked() {
   if (g_privateDirSet == 0) return;
-  RemoveTreeInHandler(AT_FDCWD, g_privateDir, 0);
+  RemoveTreeAt(AT_FDCWD, g_privateDir);
   g_privateDirSet = 0;
 }
 
@@ -347,40 +441,6 @@ double SecondsSince(const struct timespec& start) {
          static_cast<double>(now.tv_nsec - start.tv_nsec) / 1e9;
 }
 
-
-// Empties directory fd and removes its entry name from parent. Entries are
-// removed by name through the descriptors, so a link is removed and never
-// followed, wherever it points.
-std::int32_t RemoveTreeAt(int parent, const char* name, int depth) {
-  if (depth > 64) return kCantResolveName;
-  int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0 && errno == EACCES && fchmodat(parent, name, 0700, 0) == 0)
-    fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return LastError();
-  // Unpacked directories may come without write or search permission.
-  struct stat self;
-  if (fstat(fd, &self) == 0 && (self.st_mode & 0700) != 0700) fchmod(fd, 0700);
-  DIR* listing = fdopendir(fd);
-  if (listing == nullptr) {
-    std::int32_t err = LastError();
-    ::close(fd);
-    return err;
-  }
-  std::int32_t first = 0;
-  while (struct dirent* entry = readdir(listing)) {
-    const char* n = entry->d_name;
-    if (std::strcmp(n, ".") == 0 || std::strcmp(n, "..") == 0) continue;
-    struct stat st;
-    std::int32_t err = 0;
-    if (fstatat(fd, n, &st, AT_SYMLINK_NOFOLLOW) != 0) err = LastError();
-    else if (S_ISDIR(st.st_mode)) err = RemoveTreeAt(fd, n, depth + 1);
-    else if (unlinkat(fd, n, 0) != 0) err = LastError();
-    if (first == 0) first = err;
-  }
-  closedir(listing);
-  if (unlinkat(parent, name, AT_REMOVEDIR) != 0 && first == 0) first = LastError();
-  return first;
-}
 
 }  // namespace
 
@@ -613,6 +673,17 @@ std::int32_t DefaultAccess(FileHandle file) {
   return 0;
 }
 
+std::int32_t SetModificationTime(FileHandle file, std::int64_t seconds,
+                                 std::int64_t nanoseconds) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(seconds);
+  times[1].tv_nsec = static_cast<long>(nanoseconds);
+  if (futimens(static_cast<int>(file), times) != 0) return LastError();
+  return 0;
+}
+
 std::int32_t CreateTemp(std::string_view dir, std::string_view base,
                         FileHandle& file, Str255& path) {
   file = kNoFile;
@@ -814,6 +885,8 @@ Str255 TempDirectory() {
   return Str255(dir);
 }
 
+Str255 SystemTempDirectory() { return Str255("/tmp"); }
+
 void RememberPrivateDir(std::string_view path) {
   CleanupGuard guard;
   std::size_t at = 0;
@@ -836,7 +909,7 @@ void ForgetPrivateDir() {
 std::int32_t RemoveTree(std::string_view path) {
   CPath p(path);
   if (!p.ok) return kFilenameTooLong;
-  return RemoveTreeAt(AT_FDCWD, p.text, 0);
+  return RemoveTreeAt(AT_FDCWD, p.text);
 }
 
 std::int32_t ListEntries(std::string_view dir, EntryVisitor visit, void* context) {

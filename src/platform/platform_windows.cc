@@ -599,6 +599,18 @@ std::int32_t SyncFile(FileHandle file) {
 std::int32_t CopyAccess(FileHandle, const FileInfo&) { return 0; }
 std::int32_t DefaultAccess(FileHandle) { return 0; }
 
+std::int32_t SetModificationTime(FileHandle file, std::int64_t seconds,
+                                 std::int64_t nanoseconds) {
+  // FILETIME counts 100-nanosecond steps from 1601.
+  ULONGLONG ticks = static_cast<ULONGLONG>(seconds + 11644473600LL) * 10000000ULL +
+                    static_cast<ULONGLONG>(nanoseconds / 100);
+  FILETIME written;
+  written.dwLowDateTime = static_cast<DWORD>(ticks);
+  written.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+  if (!SetFileTime(AsHandle(file), nullptr, nullptr, &written)) return LastError();
+  return 0;
+}
+
 // The temporary file is hidden by its leading dot, as on POSIX, and not by
 // FILE_ATTRIBUTE_HIDDEN: the rename keeps attributes, so the new segment
 // would be hidden too. FindLastFile never takes a dot name either.
@@ -834,6 +846,17 @@ Str255 TempDirectory() {
   if (n == 0 || n > Str255::kCapacity) return Str255(".");
   ToOem(dir);
   return Str255(dir);
+}
+
+Str255 SystemTempDirectory() {
+  char dir[MAX_PATH + 1];
+  UINT n = GetWindowsDirectoryA(dir, sizeof dir);
+  if (n == 0 || n + 5 > Str255::kCapacity) return Str255(".");
+  ToOem(dir);
+  Str255 out(dir);
+  if (!IsSeparator(out.Last())) out += '\\';
+  out += "Temp";
+  return out;
 }
 
 void RememberPrivateDir(std::string_view path) {

@@ -1,5 +1,5 @@
 // Turning the file name of a FILE entry into the path of one segment file,
-// unpacking an archive first where the name asks for it.
+// unpacking an archive first where the file found is one.
 #include "segment/segment.h"
 
 #include <algorithm>
@@ -29,148 +29,108 @@ bool IsPlainArchiveName(std::string_view name) {
   return true;
 }
 
-// What an unpack command left at the top of its private directory, in
-// name order, so that the console says it the same way every time.
-struct TUnpacked {
-  static constexpr std::size_t kMax = 256;
-  Str255 names[kMax];
-  platform::FileInfo infos[kMax];
-  bool tooLong[kMax];
-  std::size_t count = 0;
-  std::size_t more = 0;  // entries beyond kMax
+// A text as a C string, for the wildcard and name-order helpers.
+struct TCName {
+  explicit TCName(std::string_view s) {
+    std::size_t n = std::min<std::size_t>(s.size(), sizeof text - 1);
+    std::memcpy(text, s.data(), n);
+    text[n] = '\0';
+  }
+  char text[256];
 };
 
-void CollectEntry(void* context, std::string_view name, const platform::FileInfo& info) {
-  auto& list = *static_cast<TUnpacked*>(context);
-  if (list.count == TUnpacked::kMax) {
-    ++list.more;
-    return;
-  }
-  list.names[list.count] = name;
-  list.tooLong[list.count] = name.size() > Str255::kCapacity;
-  list.infos[list.count++] = info;
-}
+// ---- What a file is ----------------------------------------------------------
 
-void SortUnpacked(TUnpacked& list) {
-  for (std::size_t i = 1; i < list.count; ++i) {
-    for (std::size_t j = i; j > 0; --j) {
-      char a[256], b[256];
-      std::string_view va = list.names[j - 1], vb = list.names[j];
-      std::memcpy(a, va.data(), va.size());
-      a[va.size()] = '\0';
-      std::memcpy(b, vb.data(), vb.size());
-      b[vb.size()] = '\0';
-      if (CompareFileNames(a, b) <= 0) break;
-      std::swap(list.names[j - 1], list.names[j]);
-      std::swap(list.infos[j - 1], list.infos[j]);
-      std::swap(list.tooLong[j - 1], list.tooLong[j]);
-    }
-  }
-}
-
-// Why an entry the command left is not taken; empty when it may be.
-std::string_view Refusal(const Str255& name, bool tooLong, const platform::FileInfo& info) {
-  if (info.link) return "symbolic link";
-  if (info.directory) return "directory";
-  if (!info.regular) return "not a regular file";
-  if (info.links > 1) return "hard link";
-  if (tooLong || !IsPlainArchiveName(name)) return "name refused";
-  return {};
-}
-
-bool IsOwnName(const TOwnFiles& own, const platform::FileInfo& dir, std::string_view name) {
-  for (std::size_t i = 0; i < own.nameCount; ++i)
-    if (platform::SameFile(own.dirs[i], dir) && EqualIgnoringCase(own.names[i], name)) return true;
-  return false;
-}
-
-// Why the entry name already in intoDir must not be replaced; empty when it
-// may be.
-std::string_view TargetRefusal(std::string_view target, const platform::FileInfo& archive,
-                               const TOwnFiles& own) {
-  platform::FileInfo info;
-  if (platform::StatPath(target, info, false) != 0) return {};
-  if (!info.regular) return "an entry of that name is not a regular file";
-  if (platform::SameFile(info, archive)) return "the archive's own name";
-  for (std::size_t i = 0; i < own.count; ++i)
-    if (platform::SameFile(info, own.files[i])) return "one of the run's own files";
-  return {};
-}
-
-// Runs UNCOMPRESS on archive, seen from privateDir one level below it,
-// takes what it left there into intoDir and removes privateDir. True when a
-// file was taken and archivePath still names the file that was unpacked
-// (before): only then may the archive go.
-bool UnpackInPrivateDir(std::string_view uncompress, std::string_view archive,
-                        std::string_view archivePath, const platform::FileInfo& before,
-                        const Str255& privateDir, platform::FileHandle held,
-                        std::string_view intoDir, const TOwnFiles& own) {
-  Str255 seen("..");
-  seen += platform::DirSeparator();
-  seen += archive;
-  int taken = 0;
-  if (RunUnpackCommand(uncompress, seen, privateDir))
-    taken = TakeUnpackedFiles(privateDir, intoDir, archive, own);
-  RemoveUnpackDir(privateDir, held);
-  platform::FileInfo after;
-  return taken > 0 && platform::StatPath(archivePath, after, false) == 0 &&
-         platform::Unchanged(before, after);
-}
-
-// Unpacks the last archive matching pattern in the inbound directory, apart
-// from it, and deletes it. name becomes the archive's name when there was
-// one. False when the segment is to be skipped; the archive is then kept
-// unless only its deletion failed.
-bool UnpackArchive(std::string_view inbound, std::string_view uncompress,
-                   const TOwnFiles& own, Str255& name) {
-  Str255 home = CurrentDir();
-  // The run holds the lock of its working directory already.
-  const bool workingDir = inbound.empty() || platform::SameFile(".", inbound);
-  Unchecked(platform::ChangeDir(inbound), "change to", inbound);
-  Str255 archive;
-  if (platform::FindLastFile(name, archive, {}, own.files, own.count) != 0) {
-    Unchecked(platform::ChangeDir(home), "change to", home);
+// The archive formats met in FidoNet and beyond, by the first bytes of the
+// file, as an index of kArchiveKinds; a shorter file is none of them (-1).
+int ArchiveKind(const unsigned char* b, std::size_t n) {
+  auto starts = [&](std::size_t at, std::string_view magic) {
+    if (n < at + magic.size()) return false;
+    for (std::size_t i = 0; i < magic.size(); ++i)
+      if (b[at + i] != static_cast<unsigned char>(magic[i])) return false;
     return true;
+  };
+  if (starts(0, "PK\x03\x04") || starts(0, "PK\x05\x06")) return kZip;
+  if (starts(0, "Rar!\x1a\x07")) return kRar;
+  if (starts(0, std::string_view("7z\xbc\xaf\x27\x1c", 6))) return k7z;
+  if (starts(0, std::string_view("\xfd" "7zXZ\x00", 6))) return kXz;
+  if (starts(0, "\x28\xb5\x2f\xfd")) return kZstd;
+  if (starts(0, "\x1f\x8b")) return kGzip;
+  if (starts(0, "BZh")) return kBzip2;
+  if (starts(0, "\x60\xea")) return kArj;
+  if (n >= 7 && b[2] == '-' && b[3] == 'l' && (b[4] == 'h' || b[4] == 'z') && b[6] == '-')
+    return kLha;
+  // ARC: a mark, a method of 1 to 11 and the stored name, which ends at a NUL
+  // or with the bytes read.
+  if (n >= 3 && b[0] == 0x1a && b[1] >= 1 && b[1] <= 11) {
+    std::size_t i = 2;
+    while (i < n && b[i] > 0x20 && b[i] < 0x7f) ++i;
+    if (i > 2 && (i == n || b[i] == 0)) return kArc;
   }
-  name = archive;
-  bool unpacked = false;
-  platform::FileInfo before;
-  // An empty command would "succeed" and the deletion would lose the only
-  // copy of the segment.
-  if (!uncompress.empty() && IsPlainArchiveName(archive) &&
-      platform::StatPath(archive, before, false) == 0) {
-    // Leftovers of killed runs go, and the new directory is locked, while
-    // no other run can look at the inbound directory's leftovers.
-    platform::FileHandle inboundLock = platform::kNoFile;
-    if (!workingDir) {
-      std::int32_t locked = platform::LockDirectory(".", kLockWaitSeconds, inboundLock);
-      if (locked != 0) LockFailed(inbound, locked);
-    }
-    RemoveStaleUnpackDirs("");
-    Str255 privateDir;
-    platform::FileHandle held = platform::kNoFile;
-    std::int32_t made = MakeUnpackDir("", privateDir, held);
-    if (inboundLock != platform::kNoFile) platform::Close(inboundLock);
-    if (made == 0)
-      unpacked = UnpackInPrivateDir(uncompress, archive, archive, before, privateDir, held, "", own);
-  }
-  bool go = false;
-  if (!unpacked) {
-    ConsoleLine({"! Unable to unpack ", archive, " - archive kept"});
-  } else {
-    // A console that cannot be written to ends the run before the archive
-    // goes.
-    Unchecked(platform::ConsoleFlush(), "write", "standard output");
-    if (std::int32_t err = platform::Erase(archive); err != 0)
-      ConsoleLine({"! Unable to delete ", archive, " - error ", IntToStr(err)});
-    else
-      go = true;
-  }
-  Unchecked(platform::ChangeDir(home), "change to", home);
-  return go;
+  return -1;
+}
+
+// A line of a nodelist difference file's edit script: A, C or D and a
+// number, alone on the line.
+bool IsDiffCommand(const Str255& line) {
+  std::size_t end = line.Length();
+  while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
+  if (end < 2 || (line[0] != 'A' && line[0] != 'C' && line[0] != 'D')) return false;
+  for (std::size_t i = 1; i < end; ++i)
+    if (line[i] < '0' || line[i] > '9') return false;
+  return true;
+}
+
+bool IsBlank(std::string_view line) {
+  for (char c : line)
+    if (c != ' ') return false;
+  return true;
 }
 
 }  // namespace
+
+int ArchiveKindOf(std::string_view path) {
+  platform::FileHandle handle;
+  if (platform::OpenRead(path, handle, /*regularOnly=*/true) != 0) return -1;
+  unsigned char head[16];
+  std::size_t n = 0, got = 0;
+  while (n < sizeof head &&
+         platform::Read(handle, reinterpret_cast<char*>(head) + n, sizeof head - n, got) == 0 &&
+         got > 0)
+    n += got;
+  platform::Close(handle);
+  return ArchiveKind(head, n);
+}
+
+std::string_view ArchiveKindName(int kind) {
+  // As the console has always named them.
+  static constexpr std::string_view kNames[kArchiveKindCount] = {
+      "ZIP", "ARC", "ARJ", "LHA", "RAR", "7z", "gzip", "bzip2", "xz", "zstd"};
+  return kind >= 0 && kind < kArchiveKindCount ? kNames[kind] : "unknown";
+}
+
+bool IsDifferenceFile(std::string_view path) {
+  // A 64 KiB buffer: static, off the stack, with no heap.
+  static TextFile probe;
+  if (OpenRegularText(probe, path) != 0) return false;
+  bool diff = false;
+  Str255 line;
+  while (!AtEnd(probe) && ReadLine(probe, line) == 0) {
+    if (IsBlank(line) || line[0] == ';') continue;
+    diff = IsDiffCommand(line);
+    break;
+  }
+  CloseText(probe);
+  return diff;
+}
+
+std::string_view UnpackCommand(const TRunSettings& settings, int kind) {
+  if (kind >= 0 && kind < kArchiveKindCount && !settings.Unpack[kind].Empty())
+    return settings.Unpack[kind];
+  return settings.Uncompress;
+}
+
+// ---- The run's own files -------------------------------------------------------
 
 void FindOwnFiles(const TRunSettings& settings, TOwnFiles& own) {
   own.count = 0;
@@ -192,41 +152,50 @@ void FindOwnFiles(const TRunSettings& settings, TOwnFiles& own) {
   for (int i = 0; i < settings.SegmentCount; ++i) add(settings.Segments[i].ReportFile);
 }
 
+// ---- Private directories ---------------------------------------------------------
+
 namespace {
 
 struct TStaleScan {
+  std::string_view prefix;
   Str255 names[16];
   std::size_t count = 0;
 };
 
 void CollectStale(void* context, std::string_view name, const platform::FileInfo& info) {
   auto& scan = *static_cast<TStaleScan*>(context);
-  if (info.directory && !info.link && name.substr(0, kUnpackDirPrefix.size()) == kUnpackDirPrefix &&
+  if (info.directory && !info.link && name.substr(0, scan.prefix.size()) == scan.prefix &&
       scan.count < 16)
     scan.names[scan.count++] = name;
 }
 
 }  // namespace
 
-void RemoveStaleUnpackDirs(std::string_view dir) {
+void RemoveStaleDirs(std::string_view dir, std::string_view prefix) {
   // 16 names of 256 bytes: static, off the stack, with no heap.
   static TStaleScan scan;
+  scan.prefix = prefix;
   scan.count = 0;
   if (platform::ListEntries(dir, CollectStale, &scan) != 0) return;
   for (std::size_t i = 0; i < scan.count; ++i) {
     Str255 path = AddBackslash(dir);
     path += scan.names[i];
     platform::FileHandle held;
-    // A run that still unpacks there holds its lock.
+    // A run that still works there holds its lock; another user's
+    // directory cannot even be opened.
     if (platform::LockDirectory(path, 0, held) != 0) continue;
-    platform::RemoveTree(path);
+    // Named on every run until it is gone: it may hold what an archive
+    // brought.
+    if (std::int32_t err = platform::RemoveTree(path); err != 0)
+      ConsoleLine({"! Unable to remove ", path, " - error ", IntToStr(err)});
     platform::Close(held);
   }
 }
 
-std::int32_t MakeUnpackDir(std::string_view dir, Str255& path, platform::FileHandle& held) {
+std::int32_t MakeUnpackDir(std::string_view dir, std::string_view prefix, Str255& path,
+                           platform::FileHandle& held) {
   held = platform::kNoFile;
-  std::int32_t err = platform::MakePrivateDir(dir, kUnpackDirPrefix, path);
+  std::int32_t err = platform::MakePrivateDir(dir, prefix, path);
   if (err != 0) return err;
   err = platform::LockDirectory(path, 0, held);
   if (err != 0) platform::RemoveTree(path);
@@ -246,48 +215,6 @@ bool RunUnpackCommand(std::string_view uncompress, std::string_view archive,
              status == 0;
   Unchecked(platform::ChangeDir(home), "change to", home);
   return ran;
-}
-
-int TakeUnpackedFiles(std::string_view privateDir, std::string_view intoDir,
-                      std::string_view archive, const TOwnFiles& own) {
-  // Some 82 KiB of names and file facts: static, off the stack, with no heap.
-  static TUnpacked list;
-  list.count = 0;
-  list.more = 0;
-  if (platform::ListEntries(privateDir, CollectEntry, &list) != 0) return 0;
-  SortUnpacked(list);
-  platform::FileInfo into, archiveInfo;
-  if (platform::StatPath(intoDir.empty() ? std::string_view(".") : intoDir, into) != 0) return 0;
-  Str255 archivePath = AddBackslash(intoDir);
-  archivePath += archive;
-  platform::StatPath(archivePath, archiveInfo, false);
-  int taken = 0;
-  for (std::size_t i = 0; i < list.count; ++i) {
-    const Str255& name = list.names[i];
-    std::string_view reason = Refusal(name, list.tooLong[i], list.infos[i]);
-    if (reason.empty() && IsOwnName(own, into, name)) reason = "one of the run's own files";
-    Str255 target = AddBackslash(intoDir);
-    target += name;
-    if (reason.empty()) reason = TargetRefusal(target, archiveInfo, own);
-    Str255 error;
-    if (reason.empty()) {
-      Str255 from = AddBackslash(privateDir);
-      from += name;
-      std::int32_t err = platform::Rename(from, target);
-      if (err == 0) {
-        ++taken;
-        continue;
-      }
-      error = "error ";
-      error += IntToStr(err);
-      reason = error;
-    }
-    ConsoleLine({"! ", name, " from ", archive, " not taken - ", reason});
-  }
-  if (list.more > 0)
-    ConsoleLine({"! ", IntToStr(static_cast<std::int32_t>(list.more)), " more from ", archive,
-                 " not taken - too many files"});
-  return taken;
 }
 
 void RemoveUnpackDir(std::string_view privateDir, platform::FileHandle held) {
@@ -314,7 +241,201 @@ Str255 ReplacePlaceholder(std::string_view command, std::string_view placeholder
   return out;
 }
 
+// ---- What an archive held ------------------------------------------------------
+// Of what the unpack command left, only a regular file named like the
+// segment is a candidate, and of those only the one the segment search
+// would take (the newest) is taken: nothing else an archive holds, a
+// script, another FILE line's segment, a file of the setup, ever lands
+// anywhere. Every other entry is named with the reason.
+
 namespace {
+
+enum class TRefusal : std::uint8_t {
+  NotNamed, NamedLikeArchive, Link, Directory, NotRegular, HardLink, NameRefused, OwnFile, TargetNotRegular,
+  ArchiveName, ArchiveThere, ArchiveMember, DiffMember, Older
+};
+
+struct TRefused {
+  Str255 name;
+  TRefusal why = TRefusal::NotNamed;
+  int kind = -1;
+};
+
+// One unpacking's look at what its command left.
+struct TMemberScan {
+  const TOwnFiles* own = nullptr;
+  Str255 pattern;       // the segment search's, without directory
+  std::string_view exclude;  // names the FILE line gives archives, not segments
+  Str255 unpackDir;
+  Str255 intoDir;       // where the segment is taken to: empty or ending in the separator
+  platform::FileInfo into;  // that directory
+  platform::FileInfo archive;  // the archive in intoDir
+  platform::NewestFile chosen;
+  platform::FileInfo chosenInfo;
+  // The first refusals by name order, so the console says them the same
+  // way every time; the rest are counted. The search itself has no limit.
+  static constexpr std::size_t kShown = 20;
+  TRefused shown[kShown];
+  std::size_t shownCount = 0;
+  std::size_t more = 0;
+};
+
+void Refuse(TMemberScan& scan, std::string_view name, TRefusal why, int kind = -1) {
+  TCName n(name);
+  std::size_t at = scan.shownCount;
+  while (at > 0 && CompareFileNames(TCName(scan.shown[at - 1].name).text, n.text) > 0) --at;
+  if (at == TMemberScan::kShown) {
+    ++scan.more;
+    return;
+  }
+  if (scan.shownCount == TMemberScan::kShown) {
+    ++scan.more;
+    --scan.shownCount;
+  }
+  for (std::size_t i = scan.shownCount; i > at; --i) scan.shown[i] = scan.shown[i - 1];
+  scan.shown[at] = TRefused{Str255(name), why, kind};
+  ++scan.shownCount;
+}
+
+bool IsOwnName(const TOwnFiles& own, const platform::FileInfo& dir, std::string_view name) {
+  for (std::size_t i = 0; i < own.nameCount; ++i)
+    if (platform::SameFile(own.dirs[i], dir) && EqualIgnoringCase(own.names[i], name)) return true;
+  return false;
+}
+
+// Why the entry of that name in the directory the segment goes to must not
+// be replaced; Older (no refusal) when it may be.
+TRefusal TargetRefusal(const TMemberScan& scan, std::string_view target) {
+  platform::FileInfo info;
+  if (platform::StatPath(target, info, false) != 0) return TRefusal::Older;
+  if (!info.regular) return TRefusal::TargetNotRegular;
+  if (platform::SameFile(info, scan.archive)) return TRefusal::ArchiveName;
+  for (std::size_t i = 0; i < scan.own->count; ++i)
+    if (platform::SameFile(info, scan.own->files[i])) return TRefusal::OwnFile;
+  // A delivery still waiting to be unpacked.
+  if (ArchiveKindOf(target) >= 0) return TRefusal::ArchiveThere;
+  return TRefusal::Older;
+}
+
+void LookAtMember(void* context, std::string_view name, const platform::FileInfo& info) {
+  auto& scan = *static_cast<TMemberScan*>(context);
+  TCName n(name);
+  const bool tooLong = name.size() > Str255::kCapacity;
+  if (tooLong || name[0] == '.' || !MatchesWildcards(n.text, TCName(scan.pattern).text))
+    return Refuse(scan, name, TRefusal::NotNamed);
+  if (!scan.exclude.empty() && MatchesWildcards(n.text, TCName(scan.exclude).text))
+    return Refuse(scan, name, TRefusal::NamedLikeArchive);
+  if (info.link) return Refuse(scan, name, TRefusal::Link);
+  if (info.directory) return Refuse(scan, name, TRefusal::Directory);
+  if (!info.regular) return Refuse(scan, name, TRefusal::NotRegular);
+  if (info.links > 1) return Refuse(scan, name, TRefusal::HardLink);
+  if (!IsPlainArchiveName(name)) return Refuse(scan, name, TRefusal::NameRefused);
+  if (IsOwnName(*scan.own, scan.into, name)) return Refuse(scan, name, TRefusal::OwnFile);
+  Str255 target = scan.intoDir;
+  target += name;
+  if (TRefusal why = TargetRefusal(scan, target); why != TRefusal::Older)
+    return Refuse(scan, name, why);
+  Str255 member = AddBackslash(scan.unpackDir);
+  member += name;
+  if (int kind = ArchiveKindOf(member); kind >= 0)
+    return Refuse(scan, name, TRefusal::ArchiveMember, kind);
+  if (IsDifferenceFile(member)) return Refuse(scan, name, TRefusal::DiffMember);
+  // The newest is taken, by the segment search's own rule.
+  if (scan.chosen.found &&
+      !platform::NewestFile::Later(n.text, info.mtimeSeconds, info.mtimeNanoseconds,
+                                   scan.chosen.name, scan.chosen.seconds,
+                                   scan.chosen.nanoseconds))
+    return Refuse(scan, name, TRefusal::Older);
+  if (scan.chosen.found) Refuse(scan, scan.chosen.name, TRefusal::Older);
+  scan.chosen.Offer(n.text, info.mtimeSeconds, info.mtimeNanoseconds);
+  scan.chosenInfo = info;
+}
+
+std::string_view RefusalText(TRefusal why) {
+  switch (why) {
+    case TRefusal::NotNamed: return "not named like the segment";
+    case TRefusal::NamedLikeArchive: return "named like an archive";
+    case TRefusal::Link: return "symbolic link";
+    case TRefusal::Directory: return "directory";
+    case TRefusal::NotRegular: return "not a regular file";
+    case TRefusal::HardLink: return "hard link";
+    case TRefusal::NameRefused: return "name refused";
+    case TRefusal::OwnFile: return "one of the run's own files";
+    case TRefusal::TargetNotRegular: return "an entry of that name is not a regular file";
+    case TRefusal::ArchiveName: return "the archive's own name";
+    case TRefusal::ArchiveThere: return "it would replace an archive";
+    case TRefusal::ArchiveMember: return "a ";
+    case TRefusal::DiffMember: return "a nodelist difference file";
+    case TRefusal::Older: return "older than ";
+  }
+  return "";
+}
+
+void SayRefusals(const TMemberScan& scan, std::string_view archive) {
+  for (std::size_t i = 0; i < scan.shownCount; ++i) {
+    const TRefused& r = scan.shown[i];
+    std::string_view after;
+    switch (r.why) {
+      case TRefusal::ArchiveMember:
+        ConsoleLine({"! ", r.name, " from ", archive, " not taken - a ", ArchiveKindName(r.kind),
+                     " archive"});
+        continue;
+      case TRefusal::NotNamed:
+        ConsoleLine({"! ", r.name, " from ", archive, " not taken - not named like the segment (",
+                     scan.pattern, ")"});
+        continue;
+      case TRefusal::NamedLikeArchive:
+        ConsoleLine({"! ", r.name, " from ", archive, " not taken - named like an archive (",
+                     scan.exclude, ")"});
+        continue;
+      case TRefusal::Older: after = scan.chosen.name; break;
+      default: break;
+    }
+    ConsoleLine({"! ", r.name, " from ", archive, " not taken - ", RefusalText(r.why), after});
+  }
+  if (scan.more > 0)
+    ConsoleLine({"! ", IntToStr(static_cast<std::int32_t>(scan.more)), " more from ", archive,
+                 " not taken"});
+}
+
+// Copies the member into a new file of the run's own beside where it goes,
+// then puts that in place: the member itself, with whatever mode, owner or
+// links the command gave it, never moves out of the private directory.
+std::int32_t TakeMember(const TMemberScan& scan, std::string_view from, std::string_view to) {
+  // A 64 KiB buffer and the replacement's names: static, off the stack.
+  static TReplacement taken;
+  static char buffer[65536];
+  platform::FileHandle in;
+  std::int32_t err = platform::OpenRead(from, in, /*regularOnly=*/true);
+  if (err != 0) return err;
+  platform::FileInfo opened;
+  if ((err = platform::StatFile(in, opened)) == 0 &&
+      (!platform::SameFile(opened, scan.chosenInfo) || opened.links > 1))
+    err = platform::kAccessDenied;
+  if (err == 0) err = BeginReplacement(taken, to);
+  if (err != 0) {
+    platform::Close(in);
+    return err;
+  }
+  std::size_t got = 0;
+  while ((err = platform::Read(in, buffer, sizeof buffer, got)) == 0 && got > 0)
+    if ((err = platform::Write(taken.file.handle, buffer, got)) != 0) break;
+  platform::Close(in);
+  if (err == 0) err = platform::DefaultAccess(taken.file.handle);
+  if (err == 0)
+    err = platform::SetModificationTime(taken.file.handle, opened.mtimeSeconds,
+                                        opened.mtimeNanoseconds);
+  if (err == 0) err = platform::SyncFile(taken.file.handle);
+  if (err == 0 && ChangedMeanwhile(taken)) err = platform::kSharingViolation;
+  if (err != 0) {
+    AbandonReplacement(taken);
+    return err;
+  }
+  OpenDirectoryFirst(taken);
+  PutInPlace(taken);
+  CloseDirectory(taken);
+  return 0;
+}
 
 bool IsArchivePattern(const Str255& name) {
   // The character after the first dot, or the first one without a dot; only
@@ -324,44 +445,15 @@ bool IsArchivePattern(const Str255& name) {
   return name.Find('*') != Str255::npos && tested < name.Length() && name[tested] == 'A';
 }
 
-// The pattern of the segment search in dir: the name up to and including
-// its first dot, then "*".
-Str255 SegmentPattern(std::string_view dir, const Str255& name) {
-  Str255 pattern = AddBackslash(dir);
+// The pattern of the segment search: the name up to and including its
+// first dot, then "*".
+Str255 SegmentPattern(const Str255& name) {
+  Str255 pattern;
   std::size_t dot = name.Find('.');
-  if (dot != Str255::npos) pattern += name.View().substr(0, dot + 1);
+  if (dot != Str255::npos) pattern = name.View().substr(0, dot + 1);
   pattern += '*';
   return pattern;
 }
-
-}  // namespace
-
-Str255 LocateSegmentFile(std::string_view inbound, std::string_view segmentFile,
-                         std::string_view uncompress, const TOwnFiles& own, bool& reported) {
-  reported = false;
-  Str255 path = AddBackslash(inbound);
-  Str255 name(segmentFile);
-  if (name.Find('*') == Str255::npos) {
-    path += name;
-    return FoundName(path);
-  }
-  bool archivePattern = IsArchivePattern(name);
-  if (archivePattern && !UnpackArchive(inbound, uncompress, own, name)) {
-    reported = true;
-    return Str255();
-  }
-  Str255 found;
-  // An older archive left beside the unpacked segment also matches, and
-  // sorts after it (NET999.A11 after NET999.118): taken as the segment, it
-  // would be rewritten line by line and lost.
-  if (platform::FindLastFile(SegmentPattern(inbound, name), found,
-                             archivePattern ? segmentFile : "", own.files, own.count) != 0)
-    return Str255();
-  path += found;
-  return path;
-}
-
-namespace {
 
 // A copy of the archive for the dry run to unpack, bytes only.
 std::int32_t CopyArchive(std::string_view from, std::string_view to) {
@@ -383,102 +475,302 @@ std::int32_t CopyArchive(std::string_view from, std::string_view to) {
   return err != 0 ? err : closed;
 }
 
-// The dry run's unpacking: as UnpackArchive, on a copy of the archive in
-// privateDir, which gets what the real run would take into the inbound
-// directory (unpackedIn names it once there is a copy). The archive itself
-// stays as it is.
-bool UnpackArchiveApart(std::string_view inbound, std::string_view uncompress,
-                        const TOwnFiles& own, std::string_view archive,
-                        const Str255& privateDir, Str255& unpackedIn) {
-  if (uncompress.empty() || !IsPlainArchiveName(archive)) return false;
-  unpackedIn = privateDir;
-  Str255 original = AddBackslash(inbound);
-  original += archive;
-  Str255 copy = AddBackslash(unpackedIn);
-  copy += archive;
-  platform::FileInfo before;
-  if (CopyArchive(original, copy) != 0 || platform::StatPath(copy, before, false) != 0)
-    return false;
-  Str255 unpackDir;
-  platform::FileHandle held = platform::kNoFile;
-  if (MakeUnpackDir(unpackedIn, unpackDir, held) != 0) return false;
-  return UnpackInPrivateDir(uncompress, archive, copy, before, unpackDir, held, unpackedIn, own);
+// Whether path is dir or lies below it, found by walking up through "..":
+// no name or spelling of either path can hide it.
+bool IsWithin(std::string_view path, const platform::FileInfo& dir) {
+  Str255 at(path);
+  platform::FileInfo info;
+  if (platform::StatPath(at, info) != 0) return false;
+  for (;;) {
+    if (platform::SameFile(info, dir)) return true;
+    if (at.Length() + 3 > Str255::kCapacity) return false;
+    at = AddBackslash(at);
+    at += "..";
+    platform::FileInfo parent;
+    if (platform::StatPath(at, parent) != 0 || platform::SameFile(parent, info)) return false;
+    info = parent;
+  }
 }
 
-// Whether the file a is taken before b by the segment search, by the
-// search's own rule.
-bool TakenBefore(const platform::FileInfo& a, std::string_view aName,
-                 const platform::FileInfo& b, std::string_view bName) {
-  char x[256], y[256];
-  std::size_t nx = std::min<std::size_t>(aName.size(), 255), ny = std::min<std::size_t>(bName.size(), 255);
-  std::memcpy(x, aName.data(), nx);
-  x[nx] = '\0';
-  std::memcpy(y, bName.data(), ny);
-  y[ny] = '\0';
-  return platform::NewestFile::Later(x, a.mtimeSeconds, a.mtimeNanoseconds, y, b.mtimeSeconds,
-                                     b.mtimeNanoseconds);
+constexpr std::string_view kDryRunPrefix = "listward-dry-run-";
+
+// Makes the dry run's private directory, where the copy of an archive is
+// unpacked: never inside the inbound directory or a directory of the setup,
+// whose contents and times the dry run must not change. TMPDIR when it is
+// usable, else the system's temporary directory; why says what was wrong
+// with each when neither is.
+bool MakeDryRunDir(const TOwnFiles& own, std::string_view inbound, TLocated& located,
+                   Str255& why) {
+  platform::FileInfo inboundInfo;
+  Unchecked(platform::StatPath(inbound.empty() ? std::string_view(".") : inbound, inboundInfo),
+            "read", inbound);
+  const Str255 candidates[2] = {platform::TempDirectory(), platform::SystemTempDirectory()};
+  for (const Str255& dir : candidates) {
+    if (&dir != candidates && dir == candidates[0]) break;
+    if (!why.Empty()) why += "; ";
+    why += dir;
+    bool inside = IsWithin(dir, inboundInfo);
+    for (std::size_t i = 0; i < own.nameCount && !inside; ++i) inside = IsWithin(dir, own.dirs[i]);
+    if (inside) {
+      why += ": inside the inbound or setup directories";
+      continue;
+    }
+    RemoveStaleDirs(dir, kDryRunPrefix);
+    std::int32_t err = MakeUnpackDir(dir, kDryRunPrefix, located.privateDir, located.privateHeld);
+    if (err == 0) {
+      platform::RememberPrivateDir(located.privateDir);
+      return true;
+    }
+    why += ": error ";
+    why += IntToStr(err);
+  }
+  return false;
+}
+
+// One unpacking: where, what, and for which FILE line.
+struct TUnpackJob {
+  const TRunSettings& settings;
+  const TOwnFiles& own;
+  Str255 archive;            // the bare name in the inbound directory
+  int kind;                  // of kArchiveKinds, -1 when of no known kind
+  Str255 pattern;            // of the segment search, without directory
+  std::string_view exclude;  // the FILE line's archive pattern, if it is one
+};
+
+std::string_view KindWord(int kind) {
+  return kind >= 0 && kind < kArchiveKindCount ? kArchiveKinds[kind] : "unknown kind";
+}
+
+// Runs the command on the archive (in workDir, at the name given there),
+// seen from a new private directory below workDir, and chooses what to take
+// into intoDir. False, with its console line, when nothing is to be taken.
+bool UnpackAndChoose(const TUnpackJob& job, std::string_view command, std::string_view workDir,
+                     std::string_view intoDir, const platform::FileInfo& archive,
+                     TMemberScan& scan, platform::FileHandle& held) {
+  scan.own = &job.own;
+  scan.pattern = job.pattern;
+  scan.exclude = job.exclude;
+  scan.intoDir = intoDir;
+  scan.archive = archive;
+  scan.chosen = platform::NewestFile();
+  scan.shownCount = 0;
+  scan.more = 0;
+  Unchecked(platform::StatPath(intoDir.empty() ? std::string_view(".") : intoDir, scan.into),
+            "read", intoDir);
+  if (MakeUnpackDir(workDir, kUnpackDirPrefix, scan.unpackDir, held) != 0) {
+    ConsoleLine({"! Unable to unpack ", job.archive, " - archive kept"});
+    return false;
+  }
+  Str255 seen("..");
+  seen += platform::DirSeparator();
+  seen += job.archive;
+  if (!RunUnpackCommand(command, seen, scan.unpackDir)) {
+    ConsoleLine({"! Unable to unpack ", job.archive, " - archive kept"});
+    return false;
+  }
+  if (std::int32_t err = platform::ListEntries(scan.unpackDir, LookAtMember, &scan); err != 0) {
+    ConsoleLine({"! Unable to unpack ", job.archive, " - error ", IntToStr(err), " - archive kept"});
+    return false;
+  }
+  SayRefusals(scan, job.archive);
+  if (!scan.chosen.found) {
+    ConsoleLine({"! ", job.archive, " held no file for ", job.pattern, " - archive kept"});
+    return false;
+  }
+  return true;
+}
+
+// The real run: the archive is unpacked beside the inbound directory's
+// files, its segment taken into it, and the archive deleted.
+Str255 UnpackArchive(const TUnpackJob& job, std::string_view command, bool& reported) {
+  std::string_view inbound = job.settings.Inbound;
+  Str255 home = CurrentDir();
+  // The run holds the lock of its working directory already.
+  const bool workingDir = inbound.empty() || platform::SameFile(".", inbound);
+  Unchecked(platform::ChangeDir(inbound), "change to", inbound);
+  // Some 6 KiB of names and file facts: static, off the stack, with no heap.
+  static TMemberScan scan;
+  platform::FileInfo before;
+  bool chosen = false, taken = false, deleted = false;
+  if (platform::StatPath(job.archive, before, false) == 0) {
+    // Leftovers of killed runs go, and the new directory is locked, while
+    // no other run can look at the inbound directory's leftovers.
+    platform::FileHandle inboundLock = platform::kNoFile;
+    if (!workingDir) {
+      std::int32_t locked = platform::LockDirectory(".", kLockWaitSeconds, inboundLock);
+      if (locked != 0) LockFailed(inbound, locked);
+    }
+    RemoveStaleDirs("", kUnpackDirPrefix);
+    platform::FileHandle held = platform::kNoFile;
+    chosen = UnpackAndChoose(job, command, "", "", before, scan, held);
+    if (inboundLock != platform::kNoFile) platform::Close(inboundLock);
+    if (chosen) {
+      Str255 from = AddBackslash(scan.unpackDir);
+      from += scan.chosen.name;
+      if (std::int32_t err = TakeMember(scan, from, scan.chosen.name); err != 0)
+        ConsoleLine({"! ", scan.chosen.name, " from ", job.archive, " not taken - error ",
+                     IntToStr(err), " - archive kept"});
+      else
+        taken = true;
+    }
+    if (!scan.unpackDir.Empty()) RemoveUnpackDir(scan.unpackDir, held);
+    scan.unpackDir = Str255();
+  } else {
+    ConsoleLine({"! Unable to unpack ", job.archive, " - archive kept"});
+  }
+  if (taken) {
+    ConsoleLine({"# Unpacked ", job.archive, " (", KindWord(job.kind), "): took ", scan.chosen.name});
+    platform::FileInfo after;
+    if (platform::StatPath(job.archive, after, false) != 0 || !platform::Unchanged(before, after)) {
+      ConsoleLine({"! ", job.archive, " changed while it was unpacked - not deleted"});
+    } else {
+      // A console that cannot be written to ends the run before the
+      // archive goes.
+      Unchecked(platform::ConsoleFlush(), "write", "standard output");
+      if (std::int32_t err = platform::Erase(job.archive); err != 0) {
+        ConsoleLine({"! Unable to delete ", job.archive, " - error ", IntToStr(err)});
+      } else {
+        ConsoleLine({"# Deleted ", job.archive});
+        deleted = true;
+      }
+    }
+  }
+  Unchecked(platform::ChangeDir(home), "change to", home);
+  if (!deleted) {
+    reported = true;
+    return Str255();
+  }
+  Str255 path = AddBackslash(inbound);
+  path += scan.chosen.name;
+  return path;
+}
+
+// The dry run: the same on a copy of the archive in a private directory
+// outside the inbound directory; the segment is read where the command
+// left it, and nothing of the inbound directory changes.
+Str255 UnpackArchiveApart(const TUnpackJob& job, std::string_view command, TLocated& located) {
+  std::string_view inbound = job.settings.Inbound;
+  Str255 original = AddBackslash(inbound);
+  original += job.archive;
+  platform::FileInfo archive;
+  if (platform::StatPath(original, archive, false) != 0) {
+    ConsoleLine({"! Unable to unpack ", job.archive, " - archive kept"});
+    located.reported = true;
+    return Str255();
+  }
+  Str255 why;
+  if (!MakeDryRunDir(job.own, inbound, located, why)) {
+    ConsoleLine({"! Dry run cannot unpack ", job.archive, ": no usable temporary directory (", why,
+                 ")"});
+    located.reported = true;
+    return Str255();
+  }
+  Str255 copy = AddBackslash(located.privateDir);
+  copy += job.archive;
+  platform::FileInfo before;
+  if (CopyArchive(original, copy) != 0 || platform::StatPath(copy, before, false) != 0) {
+    ConsoleLine({"! Unable to unpack ", job.archive, " - archive kept"});
+    located.reported = true;
+    return Str255();
+  }
+  static TMemberScan scan;
+  platform::FileHandle held = platform::kNoFile;
+  bool chosen = UnpackAndChoose(job, command, located.privateDir, inbound, archive, scan, held);
+  // The private directory holds the unpacked files until the segment is
+  // read, and is locked itself.
+  if (held != platform::kNoFile) platform::Close(held);
+  if (!chosen) {
+    located.reported = true;
+    return Str255();
+  }
+  ConsoleLine({"# Dry run: would unpack ", job.archive, " (", KindWord(job.kind), ") and take ",
+               scan.chosen.name});
+  platform::FileInfo after;
+  if (platform::StatPath(copy, after, false) != 0 || !platform::Unchanged(before, after)) {
+    ConsoleLine({"! ", job.archive, " changed while it was unpacked - not deleted"});
+    located.reported = true;
+    return Str255();
+  }
+  ConsoleLine({"# Dry run: would delete ", job.archive});
+  located.readPath = AddBackslash(scan.unpackDir);
+  located.readPath += scan.chosen.name;
+  Str255 path = AddBackslash(inbound);
+  path += scan.chosen.name;
+  return path;
+}
+
+// The file found for the FILE line, unpacked when it is an archive with a
+// command for its kind (an archive pattern's file whatever its kind).
+void Unpack(const TUnpackJob& job, TLocated& located) {
+  std::string_view command = UnpackCommand(job.settings, job.kind);
+  // An empty command would "succeed" and the deletion would lose the only
+  // copy of the segment; a name with more than plain characters would be
+  // read by the interpreter.
+  if (command.empty() || !IsPlainArchiveName(job.archive)) {
+    ConsoleLine({"! Unable to unpack ", job.archive, " - archive kept"});
+    located.reported = true;
+    return;
+  }
+  located.path = job.settings.DryRun ? UnpackArchiveApart(job, command, located)
+                                     : UnpackArchive(job, command, located.reported);
+  if (!job.settings.DryRun) located.readPath = located.path;
 }
 
 }  // namespace
 
-Str255 LocateSegmentApart(std::string_view inbound, std::string_view segmentFile,
-                          std::string_view uncompress, const TOwnFiles& own, bool& reported,
-                          Str255& readPath, Str255& privateDir) {
-  privateDir = Str255();
+TLocated LocateSegment(const TRunSettings& settings, std::string_view segmentFile,
+                       const TOwnFiles& own) {
+  TLocated located;
+  std::string_view inbound = settings.Inbound;
   Str255 name(segmentFile);
-  if (!IsArchivePattern(name)) {
-    readPath = LocateSegmentFile(inbound, segmentFile, uncompress, own, reported);
-    return readPath;
-  }
-  reported = false;
-  Str255 archivePattern = AddBackslash(inbound);
-  archivePattern += name;
-  Str255 archive;
-  Str255 unpackedIn;
-  if (platform::FindLastFile(archivePattern, archive, {}, own.files, own.count) == 0) {
-    name = archive;
-    bool unpacked = false;
-    if (platform::MakePrivateDir(platform::TempDirectory(), "listward-dry-run-", privateDir) == 0) {
-      platform::RememberPrivateDir(privateDir);
-      unpacked = UnpackArchiveApart(inbound, uncompress, own, archive, privateDir, unpackedIn);
-    }
-    if (!unpacked) {
-      ConsoleLine({"! Unable to unpack ", archive, " - archive kept"});
-      reported = true;
-      return Str255();
-    }
-  }
-  // What the real run would find: the newest of what it unpacked and of the
-  // inbound directory's files, where an unpacked file replaces one of its
-  // name.
-  Str255 fromInbound, fromArchive;
-  bool inInbound = platform::FindLastFile(SegmentPattern(inbound, name), fromInbound, segmentFile,
-                                          own.files, own.count) == 0;
-  bool inArchive = !unpackedIn.Empty() &&
-                   platform::FindLastFile(SegmentPattern(unpackedIn, name), fromArchive,
-                                          segmentFile, own.files, own.count) == 0;
-  Str255 inboundPath = AddBackslash(inbound);
-  inboundPath += fromInbound;
-  Str255 archivePath = AddBackslash(unpackedIn);
-  archivePath += fromArchive;
-  Str255 replaced = AddBackslash(unpackedIn);
-  replaced += fromInbound;
-  if (inInbound && inArchive && platform::EntryExists(replaced)) inInbound = false;
-  if (inInbound && inArchive) {
-    platform::FileInfo a, b;
-    platform::StatPath(inboundPath, a, false);
-    platform::StatPath(archivePath, b, false);
-    if (TakenBefore(a, fromInbound, b, fromArchive)) inArchive = false;
-  }
-  Str255 path = AddBackslash(inbound);
-  if (inArchive) {
-    readPath = archivePath;
-    path += fromArchive;
-  } else if (inInbound) {
-    readPath = inboundPath;
-    path += fromInbound;
+  Str255 found;  // the file's name in the inbound directory
+  if (name.Find('*') == Str255::npos) {
+    Str255 path = AddBackslash(inbound);
+    path += name;
+    located.path = FoundName(path);
+    std::string_view dir, base;
+    platform::SplitDirectory(located.path, dir, base);
+    found = base;
   } else {
-    return Str255();
+    const bool archivePattern = IsArchivePattern(name);
+    if (archivePattern) {
+      Str255 archives = AddBackslash(inbound);
+      archives += name;
+      if (platform::FindLastFile(archives, found, {}, own.files, own.count) == 0) {
+        Str255 path = AddBackslash(inbound);
+        path += found;
+        Unpack({settings, own, found, ArchiveKindOf(path), SegmentPattern(found), segmentFile},
+               located);
+        return located;
+      }
+    }
+    // An older archive left beside the unpacked segment also matches, and
+    // sorts after it (NET999.A11 after NET999.118): taken as the segment, it
+    // would be rewritten line by line and lost.
+    Str255 segments = AddBackslash(inbound);
+    segments += SegmentPattern(name);
+    if (platform::FindLastFile(segments, found, archivePattern ? segmentFile : "", own.files,
+                               own.count) != 0)
+      return located;
+    located.path = AddBackslash(inbound);
+    located.path += found;
   }
-  return path;
+  located.readPath = located.path;
+  // A file that is an archive by its first bytes is unpacked when a command
+  // unpacks its kind; otherwise the segment run names it and skips it.
+  int kind = ArchiveKindOf(located.path);
+  if (kind < 0 || UnpackCommand(settings, kind).empty()) return located;
+  located.readPath = located.path = Str255();
+  Unpack({settings, own, found, kind, SegmentPattern(found), {}}, located);
+  return located;
+}
+
+void ReleaseLocated(TLocated& located) {
+  if (located.privateDir.Empty()) return;
+  std::int32_t err = platform::RemoveTree(located.privateDir);
+  if (err != 0) ConsoleLine({"! Unable to remove ", located.privateDir, " - error ", IntToStr(err)});
+  platform::ForgetPrivateDir();
+  if (located.privateHeld != platform::kNoFile) platform::Close(located.privateHeld);
+  located.privateHeld = platform::kNoFile;
+  located.privateDir = Str255();
 }

@@ -56,78 +56,22 @@ class TSegmentFindings final : public TFindingSink {
 
 // ---- What is not a segment ---------------------------------------------------
 
-// The archive formats met in FidoNet and beyond, by the first bytes of the
-// file; a shorter file is none of them.
-std::string_view ArchiveKind(const unsigned char* b, std::size_t n) {
-  auto starts = [&](std::size_t at, std::string_view magic) {
-    if (n < at + magic.size()) return false;
-    for (std::size_t i = 0; i < magic.size(); ++i)
-      if (b[at + i] != static_cast<unsigned char>(magic[i])) return false;
-    return true;
-  };
-  if (starts(0, "PK\x03\x04") || starts(0, "PK\x05\x06")) return "ZIP";
-  if (starts(0, "Rar!\x1a\x07")) return "RAR";
-  if (starts(0, std::string_view("7z\xbc\xaf\x27\x1c", 6))) return "7z";
-  if (starts(0, std::string_view("\xfd" "7zXZ\x00", 6))) return "xz";
-  if (starts(0, "\x28\xb5\x2f\xfd")) return "zstd";
-  if (starts(0, "\x1f\x8b")) return "gzip";
-  if (starts(0, "BZh")) return "bzip2";
-  if (starts(0, "\x60\xea")) return "ARJ";
-  if (n >= 7 && b[2] == '-' && b[3] == 'l' && (b[4] == 'h' || b[4] == 'z') && b[6] == '-')
-    return "LHA";
-  // ARC: a mark, a method of 1 to 11 and the stored name, which ends at a NUL
-  // or with the bytes read.
-  if (n >= 3 && b[0] == 0x1a && b[1] >= 1 && b[1] <= 11) {
-    std::size_t i = 2;
-    while (i < n && b[i] > 0x20 && b[i] < 0x7f) ++i;
-    if (i > 2 && (i == n || b[i] == 0)) return "ARC";
-  }
-  return "";
-}
-
-// A line of a nodelist difference file's edit script: A, C or D and a
-// number, alone on the line.
-bool IsDiffCommand(const Str255& line) {
-  std::size_t end = line.Length();
-  while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t')) --end;
-  if (end < 2 || (line[0] != 'A' && line[0] != 'C' && line[0] != 'D')) return false;
-  for (std::size_t i = 1; i < end; ++i)
-    if (line[i] < '0' || line[i] > '9') return false;
-  return true;
-}
-
 // True, after its console line, when the file at readPath is an archive or
 // a difference file: checked as a segment, every line of it would be a
 // finding, and rewritten it would be lost. A file that cannot be read here
-// is left to the opening of the segment, which reports it.
+// is left to the opening of the segment, which reports it. An archive
+// comes here only when no command unpacks its kind.
 bool NotASegment(std::string_view readPath, std::string_view path) {
-  platform::FileHandle handle;
-  if (platform::OpenRead(readPath, handle, /*regularOnly=*/true) != 0) return false;
-  unsigned char head[16];
-  std::size_t n = 0, got = 0;
-  while (n < sizeof head &&
-         platform::Read(handle, reinterpret_cast<char*>(head) + n, sizeof head - n, got) == 0 &&
-         got > 0)
-    n += got;
-  platform::Close(handle);
-  std::string_view kind = ArchiveKind(head, n);
-  if (!kind.empty()) {
-    ConsoleLine({"! ", path, " is a ", kind, " archive, not a segment - skipped"});
+  int kind = ArchiveKindOf(readPath);
+  if (kind >= 0) {
+    ConsoleLine({"! ", path, " is a ", ArchiveKindName(kind),
+                 " archive, not a segment - skipped - set UNPACK ", kArchiveKinds[kind],
+                 " or UNCOMPRESS"});
     return true;
   }
-  // A 64 KiB buffer: static, off the stack, with no heap.
-  static TextFile probe;
-  if (OpenRegularText(probe, readPath) != 0) return false;
-  bool diff = false;
-  Str255 line;
-  while (!AtEnd(probe) && ReadLine(probe, line) == 0) {
-    if (IsBlank(line) || line[0] == ';') continue;
-    diff = IsDiffCommand(line);
-    break;
-  }
-  CloseText(probe);
-  if (diff) ConsoleLine({"! ", path, " is a nodelist difference file, not a segment - skipped"});
-  return diff;
+  if (!IsDifferenceFile(readPath)) return false;
+  ConsoleLine({"! ", path, " is a nodelist difference file, not a segment - skipped"});
+  return true;
 }
 
 enum class TOpened : std::uint8_t { Open, Missing, Failed };
@@ -485,25 +429,15 @@ bool ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
   // on the heap.
   static TOwnFiles own;
   FindOwnFiles(settings, own);
-  bool reported = false;
-  Str255 readPath, privateDir;
-  Str255 path = settings.DryRun
-                    ? LocateSegmentApart(settings.Inbound, entry.SegmentFile, settings.Uncompress,
-                                         own, reported, readPath, privateDir)
-                    : LocateSegmentFile(settings.Inbound, entry.SegmentFile, settings.Uncompress,
-                                        own, reported);
-  if (!settings.DryRun) readPath = path;
+  TLocated located = LocateSegment(settings, entry.SegmentFile, own);
   bool done = false;
-  if (path.Empty()) {
-    if (!reported) NoFileFound(settings, entry);
+  if (located.path.Empty()) {
+    if (!located.reported) NoFileFound(settings, entry);
   } else {
-    done = CheckSegment(settings, entry, tables, savedDir, totals, path, readPath);
+    done = CheckSegment(settings, entry, tables, savedDir, totals, located.path,
+                        located.readPath);
   }
-  if (!privateDir.Empty()) {
-    std::int32_t err = platform::RemoveTree(privateDir);
-    if (err != 0) ConsoleLine({"! Unable to remove ", privateDir, " - error ", IntToStr(err)});
-    platform::ForgetPrivateDir();
-  }
+  ReleaseLocated(located);
   return done;
 }
 

@@ -48,24 +48,53 @@ struct TOwnFiles {
 // Fills own with those of the files that exist now, and the places of all.
 void FindOwnFiles(const TRunSettings& settings, TOwnFiles& own);
 
-// The path of the segment to process for the entry's file name in the
-// inbound directory (empty or ending in the separator), unpacking an archive
-// first with the UNCOMPRESS command where the name asks for it; empty when
-// there is nothing to process. A failed unpacking keeps the archive, says so
-// on the console, sets reported and gives the empty path. Of several matches the newest is
-// taken, never one of own; a literal name not found as written is looked up
-// without regard to letter case.
-Str255 LocateSegmentFile(std::string_view inbound, std::string_view segmentFile,
-                         std::string_view uncompress, const TOwnFiles& own, bool& reported);
-// The same for a dry run, which changes nothing in the inbound directory: an
-// archive is copied into a new private directory under the temporary
-// directory (privateDir, remembered for removal on a signal; empty when
-// none was made) and unpacked there. The result is the path a real run
-// would use, for messages; readPath is the file to read, in privateDir when
-// it came from the archive. The caller removes privateDir.
-Str255 LocateSegmentApart(std::string_view inbound, std::string_view segmentFile,
-                          std::string_view uncompress, const TOwnFiles& own, bool& reported,
-                          Str255& readPath, Str255& privateDir);
+// What a FILE entry's file name comes to.
+struct TLocated {
+  // Names the segment in messages and every change; empty when there is
+  // nothing to process.
+  Str255 path;
+  // The file to read: path, or in a dry run the file in privateDir that an
+  // archive brought.
+  Str255 readPath;
+  // A dry run's private directory (empty: none), locked while privateHeld
+  // is open and remembered for removal on a signal; ReleaseLocated removes it.
+  Str255 privateDir;
+  platform::FileHandle privateHeld = platform::kNoFile;
+  // Nothing to process, and the console said why (an archive that could not
+  // be unpacked or held no segment, or could not be deleted).
+  bool reported = false;
+};
+
+// The segment for the entry's file name in the inbound directory. A fixed
+// name is taken as it is (a literal name not found as written is looked up
+// without regard to letter case); a pattern takes the newest match, never
+// one of own. A pattern whose extension starts with a capital A names an
+// archive: the newest match is unpacked if there is one. Any other file
+// found that is an archive by its first bytes is unpacked when UNPACK or
+// UNCOMPRESS gives a command for its kind. Unpacking takes only the newest
+// file named like the segment (as a new file of the run's own) and deletes
+// the archive only then, and only while it is still the file unpacked. A
+// dry run unpacks a copy of the archive outside the inbound directory and
+// changes nothing there.
+TLocated LocateSegment(const TRunSettings& settings, std::string_view segmentFile,
+                       const TOwnFiles& own);
+// Removes a dry run's private directory and lets go of it.
+void ReleaseLocated(TLocated& located);
+
+// ---- What a file is --------------------------------------------------------------
+
+// The kind of archive the file at path is by its first bytes, as an index
+// of kArchiveKinds; -1 when it is none or cannot be read.
+int ArchiveKindOf(std::string_view path);
+// The console's name of a kind ("ZIP", "7z", "gzip", ...).
+std::string_view ArchiveKindName(int kind);
+// Whether the file at path is a nodelist difference file: the first line
+// that is neither blank nor a comment is an edit command (A, C or D and a
+// number).
+bool IsDifferenceFile(std::string_view path);
+// The command that unpacks an archive of kind (-1: of no known kind): its
+// UNPACK line's, else UNCOMPRESS; empty when there is neither.
+std::string_view UnpackCommand(const TRunSettings& settings, int kind);
 
 // ---- Unpacking apart ---------------------------------------------------------
 // An unpack command runs in a private directory of its own, so that what an
@@ -75,24 +104,20 @@ Str255 LocateSegmentApart(std::string_view inbound, std::string_view segmentFile
 // The prefix of private directories; hidden, so no pattern takes one.
 inline constexpr std::string_view kUnpackDirPrefix = ".lw-unpack-";
 
-// Removes the private directories that killed runs left in dir (empty: the
-// current one); one that a live run holds is left alone.
-void RemoveStaleUnpackDirs(std::string_view dir);
-// Makes a new private directory in dir (empty: the current one) and locks
-// it for as long as held stays open; 0 or the error number.
-std::int32_t MakeUnpackDir(std::string_view dir, Str255& path, platform::FileHandle& held);
+// Removes the private directories named prefix... that killed runs left in
+// dir (empty: the current one); one that a live run holds is left alone,
+// one that cannot be removed is named.
+void RemoveStaleDirs(std::string_view dir, std::string_view prefix);
+// Makes a new private directory named prefix and 6 letters or digits in
+// dir (empty: the current one) and locks it for as long as held stays open;
+// 0 or the error number.
+std::int32_t MakeUnpackDir(std::string_view dir, std::string_view prefix, Str255& path,
+                           platform::FileHandle& held);
 // Runs uncompress in directory privateDir, "%FILE%" standing for archive,
 // the archive's path as seen from there. True when the command ran and
 // ended with status 0.
 bool RunUnpackCommand(std::string_view uncompress, std::string_view archive,
                       std::string_view privateDir);
-// Moves the regular files with a single link that the command left at the
-// top of privateDir into intoDir (empty: the current directory), each under
-// its name there, replacing only a regular file that is none of own and not
-// the archive (a bare name in intoDir). Every other entry gets "! <name>
-// from <archive> not taken - <reason>". Returns how many were taken.
-int TakeUnpackedFiles(std::string_view privateDir, std::string_view intoDir,
-                      std::string_view archive, const TOwnFiles& own);
 // Removes privateDir with all it holds and lets go of its lock.
 void RemoveUnpackDir(std::string_view privateDir, platform::FileHandle held);
 

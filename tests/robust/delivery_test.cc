@@ -12,9 +12,10 @@
 namespace robust {
 namespace {
 
-// Before a segment is opened for good, its first bytes and first line are
-// read to tell an archive or a difference file: one read each.
-constexpr const char* kProbeReads = "2";
+// Before a segment is opened for good, its first bytes are read to tell an
+// archive, once when it is found and once before it is checked, and its
+// first line to tell a difference file: one read each.
+constexpr const char* kProbeReads = "3";
 
 class DeliveryTest : public RunDirTest {
  protected:
