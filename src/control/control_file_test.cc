@@ -222,3 +222,44 @@ TEST_F(ControlFileTest, MoreThan200Segments) {
   std::string line = "! More than 200 segments specified in LISTWARD.CTL, ignoring the rest...\n";
   EXPECT_EQ(line, out);
 }
+
+// One command per archive kind, the kind word in any letter case; a kind
+// the program does not know stops the run, since its archives would stay
+// unpacked in silence.
+TEST_F(ControlFileTest, UnpackCommandsByKind) {
+  std::string out = ReadCtl(
+      "UNPACK zip  unzip -o %FILE% \r\n"
+      "UNPACK Arj\tarj x %FILE%\r\n"
+      "UNPACK 7z 7z x %FILE%\r\n"
+      "UNCOMPRESS tar -xf %FILE%\r\n");
+  EXPECT_EQ("", out);
+  EXPECT_FALSE(ConfigMistakes);
+  const TRunSettings& s = RunSettings;
+  EXPECT_EQ("unzip -o %FILE%", s.Unpack[kZip].View());
+  EXPECT_EQ("arj x %FILE%", s.Unpack[kArj].View());
+  EXPECT_EQ("7z x %FILE%", s.Unpack[k7z].View());
+  EXPECT_EQ("", s.Unpack[kGzip].View());
+  EXPECT_EQ("tar -xf %FILE%", s.Uncompress.View());
+
+  const struct {
+    const char* line;
+    const char* said;
+  } kMistakes[] = {
+      {"UNPACK ZIPP unzip %FILE%\r\n",
+       "! Unknown archive kind ZIPP in LISTWARD.CTL, line 1 - did you mean ZIP?\n"},
+      {"UNPACK TAR tar -xf %FILE%\r\n",
+       "! Unknown archive kind TAR in LISTWARD.CTL, line 1 - did you mean RAR?\n"},
+      {"UNPACK PAK pak e %FILE%\r\n",
+       "! Unknown archive kind PAK in LISTWARD.CTL, line 1 - did you mean RAR?\n"},
+      {"UNPACK SQUASHFS x\r\n",
+       "! Unknown archive kind SQUASHFS in LISTWARD.CTL, line 1 - one of ZIP, ARC, ARJ, LHA, "
+       "RAR, 7Z, GZIP, BZIP2, XZ, ZSTD\n"},
+      {"UNPAK ZIP unzip %FILE%\r\n",
+       "! Unknown keyword UNPAK in LISTWARD.CTL, line 1 - did you mean UNPACK?\n"},
+  };
+  for (const auto& m : kMistakes) {
+    SCOPED_TRACE(m.line);
+    EXPECT_EQ(m.said, ReadCtl(m.line));
+    EXPECT_TRUE(ConfigMistakes);
+  }
+}

@@ -1,0 +1,1 @@
+echo "coordinator: notify $1 $2" >> notify.log
