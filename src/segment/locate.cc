@@ -558,6 +558,7 @@ bool UnpackAndChoose(const TUnpackJob& job, std::string_view command, std::strin
   Unchecked(platform::StatPath(intoDir.empty() ? std::string_view(".") : intoDir, scan.into),
             "read", intoDir);
   if (MakeUnpackDir(workDir, kUnpackDirPrefix, scan.unpackDir, held) != 0) {
+    scan.unpackDir = Str255();
     ConsoleLine({"! Unable to unpack ", job.archive, " - archive kept"});
     return false;
   }
