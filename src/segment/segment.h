@@ -81,6 +81,20 @@ TLocated LocateSegment(const TRunSettings& settings, std::string_view segmentFil
 // Removes a dry run's private directory and lets go of it.
 void ReleaseLocated(TLocated& located);
 
+// One archive found for a FILE line.
+struct TUnpackJob {
+  const TRunSettings& settings;
+  const TOwnFiles& own;
+  Str255 archive;            // its bare name in the inbound directory
+  int kind;                  // of kArchiveKinds, -1 when of no known kind
+  Str255 pattern;            // of the segment search, without directory
+  std::string_view exclude;  // the FILE line's archive pattern, if it is one
+};
+// Unpacks it (in a dry run a copy of it) and takes its segment, as
+// LocateSegment describes; located gets the segment, or reported and an
+// empty path with the console line that says why.
+void UnpackArchiveFound(const TUnpackJob& job, TLocated& located);
+
 // ---- What a file is --------------------------------------------------------------
 
 // The kind of archive the file at path is by its first bytes, as an index
