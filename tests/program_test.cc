@@ -101,7 +101,12 @@ TEST_F(ProgramTest, HelpRequestOpensNoFile) {
     }
     EXPECT_EQ(0, r.code);
     EXPECT_EQ(0u, r.out.find("Usage: listward [OPTION]... [CONTROL-FILE]\n"));
-    for (const char* part : {"--dry-run", "--help", "--version", "LISTWARD.CTL", "man listward"})
+#ifdef _WIN32
+    const char* manual = "listward.1.html";
+#else
+    const char* manual = "man listward";
+#endif
+    for (const char* part : {"--dry-run", "--help", "--version", "LISTWARD.CTL", manual})
       EXPECT_NE(std::string::npos, r.out.find(part)) << part;
   }
 }

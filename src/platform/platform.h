@@ -271,6 +271,14 @@ std::int32_t ChangeDir(std::string_view path);
 // kPathNotFound when it is missing or not a directory, else the error of
 // listing or entering it (kAccessDenied without permission).
 std::int32_t UsableDirectory(std::string_view path);
+// Where the manual is, in the words of the system's users, as the two
+// lines that end --help: the man commands on POSIX, the HTML pages that
+// come beside the program on Windows.
+struct ManualLines {
+  std::string_view first, second;
+};
+ManualLines WhereTheManualIs();
+
 // The character that ends a directory part of a path ("/" on POSIX, "\" on
 // Windows).
 char DirSeparator();

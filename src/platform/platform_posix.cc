@@ -887,6 +887,11 @@ Str255 TempDirectory() {
 
 Str255 SystemTempDirectory() { return Str255("/tmp"); }
 
+ManualLines WhereTheManualIs() {
+  return {"Manual: man listward (the run), man 5 listward (the files),",
+          "man 7 listward-checks (every check and message)."};
+}
+
 void RememberPrivateDir(std::string_view path) {
   CleanupGuard guard;
   std::size_t at = 0;

@@ -848,6 +848,11 @@ Str255 TempDirectory() {
   return Str255(dir);
 }
 
+ManualLines WhereTheManualIs() {
+  return {"Manual, beside listward.exe: listward.1.html (the run), listward.5.html",
+          "(the files), listward-checks.7.html (every check and message)."};
+}
+
 Str255 SystemTempDirectory() {
   char dir[MAX_PATH + 1];
   UINT n = GetWindowsDirectoryA(dir, sizeof dir);

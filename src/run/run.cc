@@ -45,8 +45,9 @@ void Usage() {
   ConsoleLine("check table it names (default LISTWARD.TAB), the comment file (default");
   ConsoleLine("LISTWARD.CMT) and the segments of its FILE lines.");
   ConsoleLine("");
-  ConsoleLine("Manual: man listward (the run), man 5 listward (the files),");
-  ConsoleLine("man 7 listward-checks (every check and message).");
+  const platform::ManualLines manual = platform::WhereTheManualIs();
+  ConsoleLine(manual.first);
+  ConsoleLine(manual.second);
 }
 
 // A command line that cannot be used: two lines on standard error, as GNU
