@@ -47,6 +47,7 @@ need_test() {
     need faketime "pinned clock of the end-to-end tests"
   runs strace -V || need strace "system-call order test"
   runs groff --version || need groff-base "manual page check"
+  runs crashmail VERSION || need crashmail "netmail carried by a tosser"
   runs x86_64-w64-mingw32-g++-posix --version ||
     need g++-mingw-w64-x86-64-posix "Windows build"
   present /usr/src/googletest/CMakeLists.txt || need googletest "Windows build's unit tests"

@@ -25,6 +25,21 @@ inline constexpr int kArchiveKindCount = kZstd + 1;
 inline constexpr std::string_view kArchiveKinds[kArchiveKindCount] = {
     "ZIP", "ARC", "ARJ", "LHA", "RAR", "7Z", "GZIP", "BZIP2", "XZ", "ZSTD"};
 
+// A FidoNet address, zone:net/node.point; point 0 is the node itself.
+struct TFidoAddress {
+  std::uint16_t Zone = 0, Net = 0, Node = 0, Point = 0;
+};
+// Reads "zone:net/node" with an optional ".point", each number 0 to 65535
+// and nothing else around it; without "zone:" the zone is defaultZone when
+// that is not 0, else the text is no address. False when it is none.
+bool ParseFidoAddress(std::string_view text, std::uint16_t defaultZone, TFidoAddress& address);
+// "zone:net/node", and ".point" when there is one.
+Str25 FidoAddressText(const TFidoAddress& address);
+
+// Which segments get a netmail message: those whose errors choose NOTIFY,
+// or all of them (a clean one gets a receipt).
+enum class TNetmailFor : std::uint8_t { Errors, All };
+
 struct TRunSettings {
   Str255 ControlFile;
   Str255 CmtFile;
@@ -44,6 +59,13 @@ struct TRunSettings {
   Str255 Unpack[kArchiveKindCount];
   Str255 ExecutePath;
   Str255 Execute;
+  // NETMAIL <directory> [ERRORS|ALL]: the netmail area (empty: none).
+  Str255 Netmail;
+  TNetmailFor NetmailFor = TNetmailFor::Errors;
+  // NETMAILFROM <address> [<name>]; without it ZONE:NET/0 and "ListWard".
+  TFidoAddress NetmailFrom;
+  bool NetmailFromSet = false;
+  Str35 NetmailFromName;
   // ReadControlFile sets the defaults, true among them. Every member starts
   // as zero bytes, so the record (200 segment entries) takes no room in the
   // program file and no memory until it is written.

@@ -59,7 +59,88 @@ void SetUnpack(Str255 rest, const TLinePlace& at) {
   UnknownWord("archive kind", word, at, kArchiveKinds);
 }
 
+constexpr std::string_view kNetmailFor[] = {"ERRORS", "ALL"};
+
+// "NETMAIL <directory> [ERRORS|ALL]": without a directory, or with a word
+// the program does not know, messages the coordinator asked for would not
+// go out, so either stops the run.
+void SetNetmail(Str255 rest, const TLinePlace& at) {
+  RunSettings.Netmail = CutWord(rest);
+  if (RunSettings.Netmail.Empty()) {
+    ConsoleLine({"! NETMAIL line without a directory in ", at.File, ", line ", IntToStr(at.Line)});
+    ConfigMistakes = true;
+    return;
+  }
+  Str255 word = CutWord(rest);
+  Str255 choice = UpStr(word);
+  if (choice.Empty() || choice == "ERRORS") RunSettings.NetmailFor = TNetmailFor::Errors;
+  else if (choice == "ALL") RunSettings.NetmailFor = TNetmailFor::All;
+  else UnknownWord("NETMAIL choice", word, at, kNetmailFor);
+}
+
+// "NETMAILFROM <zone:net/node[.point]> [<name>]": a wrong address would
+// send every reply astray.
+void SetNetmailFrom(Str255 rest, const TLinePlace& at) {
+  Str255 word = CutWord(rest);
+  if (!ParseFidoAddress(word, 0, RunSettings.NetmailFrom)) {
+    ConsoleLine({"! Invalid address ", word, " in ", at.File, ", line ", IntToStr(at.Line)});
+    ConfigMistakes = true;
+    return;
+  }
+  RunSettings.NetmailFromSet = true;
+  Str255 name = TrimBlanks(rest);
+  if (!name.Empty()) RunSettings.NetmailFromName = name.View();
+}
+
+// One number of an address: digits only, 0 to 65535.
+bool AddressNumber(std::string_view text, std::uint16_t& number) {
+  if (text.empty() || text.size() > 5) return false;
+  std::uint32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  if (value > 65535) return false;
+  number = static_cast<std::uint16_t>(value);
+  return true;
+}
+
 }  // namespace
+
+bool ParseFidoAddress(std::string_view text, std::uint16_t defaultZone, TFidoAddress& address) {
+  TFidoAddress a;
+  std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) {
+    if (defaultZone == 0) return false;
+    a.Zone = defaultZone;
+  } else {
+    if (!AddressNumber(text.substr(0, colon), a.Zone)) return false;
+    text.remove_prefix(colon + 1);
+  }
+  std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos || !AddressNumber(text.substr(0, slash), a.Net))
+    return false;
+  text.remove_prefix(slash + 1);
+  std::size_t dot = text.find('.');
+  if (!AddressNumber(text.substr(0, dot), a.Node)) return false;
+  if (dot != std::string_view::npos && !AddressNumber(text.substr(dot + 1), a.Point))
+    return false;
+  address = a;
+  return true;
+}
+
+Str25 FidoAddressText(const TFidoAddress& a) {
+  Str25 text(IntToStr(a.Zone).View());
+  text += ":";
+  text += IntToStr(a.Net);
+  text += "/";
+  text += IntToStr(a.Node);
+  if (a.Point != 0) {
+    text += ".";
+    text += IntToStr(a.Point);
+  }
+  return text;
+}
 
 void ReadControlFile() {
   TRunSettings& s = RunSettings;
@@ -69,6 +150,10 @@ void ReadControlFile() {
   s.CmtFile = "LISTWARD.CMT";
   s.ExecutePath = s.Execute = s.NotifyPath = s.Notify = s.NoErr = "";
   for (Str255& command : s.Unpack) command = "";
+  s.Netmail = "";
+  s.NetmailFor = TNetmailFor::Errors;
+  s.NetmailFromSet = false;
+  s.NetmailFromName = "ListWard";
   s.Touch = true;
 
   TextFile file;
@@ -96,10 +181,12 @@ void ReadControlFile() {
     else if (keyword == "CMTFILE") s.CmtFile = value;
     else if (keyword == "UNCOMPRESS") s.Uncompress = value;
     else if (keyword == "UNPACK") SetUnpack(line, at);
+    else if (keyword == "NETMAIL") SetNetmail(line, at);
+    else if (keyword == "NETMAILFROM") SetNetmailFrom(line, at);
     else if (!keyword.Empty())
       UnknownKeyword(word, at, {"ZONE", "NET", "NOTOUCH", "FILE", "INBOUND", "NOTIFY", "NOERR",
                                 "NOTIFYPATH", "EXECUTE", "EXECUTEPATH", "TABFILE", "CMTFILE",
-                                "UNCOMPRESS", "UNPACK"});
+                                "UNCOMPRESS", "UNPACK", "NETMAIL", "NETMAILFROM"});
   }
   if (!s.Inbound.Empty() && !platform::IsDirSeparator(s.Inbound.Last()))
     s.Inbound += platform::DirSeparator();

@@ -263,3 +263,74 @@ TEST_F(ControlFileTest, UnpackCommandsByKind) {
     EXPECT_TRUE(ConfigMistakes);
   }
 }
+
+TEST_F(ControlFileTest, NetmailAreaAndSender) {
+  EXPECT_EQ("", ReadCtl("ZONE 2\r\nNET 999\r\n"));
+  EXPECT_EQ("", RunSettings.Netmail.View());
+  EXPECT_FALSE(RunSettings.NetmailFromSet);
+  EXPECT_EQ("ListWard", RunSettings.NetmailFromName.View());
+
+  EXPECT_EQ("", ReadCtl("netmail /fido/netmail all\r\n"
+                        "NETMAILFROM 2:999/0.7 Net 999 Coordinator, and a name far too long\r\n"));
+  const TRunSettings& s = RunSettings;
+  EXPECT_EQ("/fido/netmail", s.Netmail.View());
+  EXPECT_EQ(TNetmailFor::All, s.NetmailFor);
+  EXPECT_TRUE(s.NetmailFromSet);
+  EXPECT_EQ("2:999/0.7", FidoAddressText(s.NetmailFrom).View());
+  EXPECT_EQ("Net 999 Coordinator, and a name fa", s.NetmailFromName.View().substr(0, 34));
+  EXPECT_EQ(35u, s.NetmailFromName.Length());  // cut to the header's field
+  EXPECT_EQ("", ReadCtl("NETMAIL net Errors\r\nNETMAILFROM 1:2/3\r\n"));
+  EXPECT_EQ(TNetmailFor::Errors, s.NetmailFor);
+  EXPECT_EQ("ListWard", s.NetmailFromName.View());
+
+  const struct {
+    const char* line;
+    const char* said;
+  } kMistakes[] = {
+      {"NETMAIL\r\n", "! NETMAIL line without a directory in LISTWARD.CTL, line 1\n"},
+      {"NETMAIL net ERROR\r\n",
+       "! Unknown NETMAIL choice ERROR in LISTWARD.CTL, line 1 - did you mean ERRORS?\n"},
+      {"NETMAIL net EVERY\r\n",
+       "! Unknown NETMAIL choice EVERY in LISTWARD.CTL, line 1 - one of ERRORS, ALL\n"},
+      {"NETMAILFROM 999/0\r\n", "! Invalid address 999/0 in LISTWARD.CTL, line 1\n"},
+      {"NETMAILFROM\r\n", "! Invalid address  in LISTWARD.CTL, line 1\n"},
+      {"NETMAILFROM 2:999/70000\r\n", "! Invalid address 2:999/70000 in LISTWARD.CTL, line 1\n"},
+      {"NETMAILFORM 2:999/0\r\n",
+       "! Unknown keyword NETMAILFORM in LISTWARD.CTL, line 1 - did you mean NETMAILFROM?\n"},
+      {"NETMAL out\r\n", "! Unknown keyword NETMAL in LISTWARD.CTL, line 1 - did you mean NETMAIL?\n"},
+  };
+  for (const auto& m : kMistakes) {
+    SCOPED_TRACE(m.line);
+    EXPECT_EQ(m.said, ReadCtl(m.line));
+    EXPECT_TRUE(ConfigMistakes);
+  }
+}
+
+TEST(FidoAddress, ReadAndWritten) {
+  struct Case { const char* text; std::uint16_t defaultZone; const char* want; };
+  const Case kCases[] = {
+      {"2:999/0", 0, "2:999/0"},
+      {"2:999/1.15", 0, "2:999/1.15"},
+      {"2:999/1.0", 0, "2:999/1"},
+      {"65535:65535/65535.65535", 0, "65535:65535/65535.65535"},
+      {"999/4", 2, "2:999/4"},      // a FILE line's node without its zone
+      {"999/4", 0, ""},
+      {"2:999/65536", 0, ""},
+      {"2:999", 0, ""},
+      {"2:999/", 0, ""},
+      {"2:999/1.", 0, ""},
+      {"2:999/1 ", 0, ""},
+      {"2:-9/1", 0, ""},
+      {"2:9/1@fidonet", 0, ""},
+      {"", 0, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    TFidoAddress a;
+    bool ok = ParseFidoAddress(c.text, c.defaultZone, a);
+    EXPECT_EQ(*c.want != '\0', ok);
+    if (ok) {
+      EXPECT_EQ(c.want, FidoAddressText(a).View());
+    }
+  }
+}

@@ -199,6 +199,17 @@ std::int32_t ReplaceFile(std::string_view from, std::string_view to);
 // taken for a failed rename.
 std::int32_t ReplaceFile(std::string_view from, std::string_view to, FileHandle dir,
                          bool& renamed);
+// Puts the temporary file from (of CreateTemp) at the free name to, in the
+// same directory, and never over anything: kFileExists when an entry named
+// to exists, from then still there and remembered. On success from is
+// forgotten as a temporary file and the directory is flushed, as
+// ReplaceFile does. POSIX renames without replacing where the file system
+// can, else links and then removes from; Windows moves without
+// MOVEFILE_REPLACE_EXISTING.
+std::int32_t PlaceNewFile(std::string_view from, std::string_view to);
+// The extension of stored netmail messages as the system's tossers look for
+// them: ".msg" on POSIX, where letter case counts, ".MSG" on Windows.
+std::string_view MessageFileExtension();
 // Opens the directory that holds path, for ReplaceFile to flush; kNoFile
 // where the system needs none (Windows, whose rename is written through).
 // Closed with Close.
@@ -357,5 +368,11 @@ struct LocalDate {
   std::int32_t weekday;  // 0 = Sunday
 };
 LocalDate Today();
+// The local date and time of day of now, to the second.
+struct LocalTime {
+  LocalDate date;
+  std::int32_t hour, minute, second;
+};
+LocalTime Now();
 
 }  // namespace platform

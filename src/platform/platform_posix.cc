@@ -807,6 +807,31 @@ std::int32_t ReplaceFile(std::string_view from, std::string_view to, FileHandle 
   return 0;
 }
 
+std::string_view MessageFileExtension() { return ".msg"; }
+
+std::int32_t PlaceNewFile(std::string_view from, std::string_view to) {
+  CPath f(from), t(to);
+  if (!f.ok || !t.ok) return kFilenameTooLong;
+  {
+    CleanupGuard guard;
+    bool placed = false;
+#ifdef __linux__
+    placed = ::renameat2(AT_FDCWD, f.text, AT_FDCWD, t.text, RENAME_NOREPLACE) == 0;
+    // Not every file system renames without replacing (EINVAL).
+    if (!placed && errno != EINVAL && errno != ENOSYS)
+      return LastError(errno == ENOENT ? t.text : nullptr);
+#endif
+    // A hard link is refused over an existing name everywhere. For a moment
+    // both names are the file, and the signal handler removes only from.
+    if (!placed) {
+      if (::link(f.text, t.text) != 0) return LastError(errno == ENOENT ? t.text : nullptr);
+      ::unlink(f.text);
+    }
+    g_temps.Forget(from, guard);
+  }
+  return SyncDirectoryOf(t.text);
+}
+
 std::int32_t OpenParentDirectory(std::string_view path, FileHandle& dir) {
   dir = kNoFile;
   SplitPath split(path);
@@ -1097,6 +1122,14 @@ LocalDate Today() {
   struct tm local;
   localtime_r(&now, &local);
   return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
+}
+
+LocalTime Now() {
+  time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  return {{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday},
+          local.tm_hour, local.tm_min, local.tm_sec};
 }
 
 }  // namespace platform

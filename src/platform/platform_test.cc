@@ -618,6 +618,30 @@ TEST_F(PlatformTest, ReplaceFilePutsTheNewFileInPlaceInOneStep) {
   EXPECT_EQ("new content", Read("in/seg"));
 }
 
+TEST_F(PlatformTest, PlaceNewFileNeverReplacesAnything) {
+  Write("area/2.msg", "taken");
+  platform::FileHandle file;
+  Str255 path;
+  ASSERT_EQ(0, platform::CreateTemp("area", "netmail", file, path));
+  ASSERT_EQ(0, platform::Write(file, "new", 3));
+  ASSERT_EQ(0, platform::SyncFile(file));
+  platform::FileInfo temp = Stat(std::string(path.View()));
+
+  // A name taken, by a file or by a directory: the temporary file stays for
+  // the next name.
+  Write("area/3.msg/x", "");
+  EXPECT_EQ(platform::kFileExists, platform::PlaceNewFile(path, "area/2.msg"));
+  EXPECT_EQ(platform::kFileExists, platform::PlaceNewFile(path, "area/3.msg"));
+  EXPECT_EQ("taken", Read("area/2.msg"));
+  EXPECT_TRUE(Exists(std::string(path.View())));
+
+  ASSERT_EQ(0, platform::PlaceNewFile(path, "area/4.msg"));
+  EXPECT_TRUE(platform::SameFile(temp, Stat("area/4.msg")));  // moved, not copied
+  EXPECT_FALSE(Exists(std::string(path.View())));
+  EXPECT_EQ(0, platform::Close(file));
+  EXPECT_EQ("new", Read("area/4.msg"));
+}
+
 #ifndef _WIN32
 // The signal handlers change the process for good: each case runs in a
 // child (a death test) that sends the signal to itself.

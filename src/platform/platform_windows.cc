@@ -751,6 +751,20 @@ std::int32_t ReplaceFile(std::string_view from, std::string_view to, FileHandle,
   return err;
 }
 
+std::string_view MessageFileExtension() { return ".MSG"; }
+
+std::int32_t PlaceNewFile(std::string_view from, std::string_view to) {
+  SysPath f(from), t(to);
+  if (!f.ok || !t.ok) return kFilenameTooLong;
+  CleanupGuard guard;
+  if (!MoveFileExA(f.text, t.text, MOVEFILE_WRITE_THROUGH)) {
+    DWORD e = GetLastError();
+    return e == ERROR_ALREADY_EXISTS ? kFileExists : static_cast<std::int32_t>(e);
+  }
+  g_temps.Forget(from, guard);
+  return 0;
+}
+
 std::int32_t OpenParentDirectory(std::string_view, FileHandle& dir) {
   dir = kNoFile;
   return 0;
@@ -1080,6 +1094,12 @@ LocalDate Today() {
   SYSTEMTIME now;
   GetLocalTime(&now);
   return {now.wYear, now.wMonth, now.wDay, now.wDayOfWeek};
+}
+
+LocalTime Now() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return {{now.wYear, now.wMonth, now.wDay, now.wDayOfWeek}, now.wHour, now.wMinute, now.wSecond};
 }
 
 }  // namespace platform

@@ -30,13 +30,15 @@ void RunCommandIn(std::string_view dir, std::string_view title, std::string_view
 
 }  // namespace
 
+std::int64_t SegmentErrors(const TErrorCounters& c) {
+  return std::int64_t{c.PvtPhoneErrors} + c.BaudErrors + c.FlagErrors + c.UserFlagErrors +
+         c.RedundantFlags + c.DuplicateFlags + c.StructureErrors;
+}
+
 void RunNotification(const TRunSettings& settings, const TErrorCounters& c,
                      std::string_view node, std::string_view reportFile,
                      std::string_view savedDir) {
-  std::int64_t errors = std::int64_t{c.PvtPhoneErrors} + c.BaudErrors + c.FlagErrors +
-                        c.UserFlagErrors + c.RedundantFlags + c.DuplicateFlags +
-                        c.StructureErrors;
-  Str255 command = errors > 0 ? settings.Notify : settings.NoErr;
+  Str255 command = SegmentErrors(c) > 0 ? settings.Notify : settings.NoErr;
   if (command.Empty()) return;
   // Only a placeholder written in capitals switches the replacement on; the
   // occurrence replaced is then the first in any letter case.

@@ -417,6 +417,7 @@ bool CheckSegment(const TRunSettings& settings, const TSegmentEntry& entry,
   FinishStep(job, replace);
   AddCounts(totals, state.Counts);
   RunNotification(settings, state.Counts, entry.Node, entry.ReportFile, savedDir);
+  WriteNetmail(settings, state.Counts, entry, path, entry.ReportFile);
   return true;
 }
 

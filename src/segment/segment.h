@@ -164,7 +164,23 @@ Str5 CrcText(std::uint16_t crc);
 void RunNotification(const TRunSettings& settings, const TErrorCounters& counts,
                      std::string_view node, std::string_view reportFile,
                      std::string_view savedDir);
+// The errors of a segment that choose NOTIFY over NOERR.
+std::int64_t SegmentErrors(const TErrorCounters& counts);
 // Runs EXECUTE in EXECUTEPATH when a segment was completed (a dry run
 // names it).
 void RunClosingCommand(const TRunSettings& settings, bool anySegmentDone,
                        std::string_view savedDir);
+
+// ---- Netmail -------------------------------------------------------------------
+
+// Writes the findings of the segment just completed as netmail to the FILE
+// line's node, when NETMAIL names an area and asks for it (ERRORS: the
+// counts hold errors; ALL: always): FTS-0001 stored messages (the report
+// file's text, in parts of at most 60,000 bytes), each under a temporary
+// name first and then put at the area's highest message number + 1 (at
+// least 2), or the next free one, never over a message. The first entry
+// line of the segment at segmentPath gives the addressee. A dry run only
+// names the message. A failure is said on the console and the run goes on.
+void WriteNetmail(const TRunSettings& settings, const TErrorCounters& counts,
+                  const TSegmentEntry& entry, std::string_view segmentPath,
+                  std::string_view reportFile);

@@ -167,6 +167,7 @@ class ShortString {
 
 using Str255 = ShortString<255>;  // lines, paths, commands
 using TFlag = Str255;             // flags, table entries, SysOp names
+using Str35 = ShortString<35>;    // a name in a netmail header
 using Str25 = ShortString<25>;    // node text of messages
 using Str24 = ShortString<24>;    // node address of a FILE line
 using Str18 = ShortString<18>;    // date of the header line
