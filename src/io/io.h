@@ -197,6 +197,10 @@ struct TReplacement {
 
 // 0 or the error number.
 std::int32_t BeginReplacement(TReplacement& r, std::string_view shown);
+// For a dry run: 0, or the error number that step 1 would meet for shown as
+// far as can be told without creating anything (a file that is not a
+// regular file, a directory that is missing or may not be written to).
+std::int32_t ForeseeReplacement(std::string_view shown);
 void CompleteReplacement(TReplacement& r);
 void OpenDirectoryFirst(TReplacement& r);
 bool ChangedMeanwhile(const TReplacement& r);

@@ -262,6 +262,10 @@ std::int32_t ChangeDir(std::string_view path);
 // kPathNotFound when it is missing or not a directory, else the error of
 // listing or entering it (kAccessDenied without permission).
 std::int32_t UsableDirectory(std::string_view path);
+// 0 when new files may be created in the directory dir (empty: the current
+// one); kPathNotFound when it is missing or not a directory, else the error
+// a creation would meet (kAccessDenied, kWriteProtect). Creates nothing.
+std::int32_t CanCreateIn(std::string_view dir);
 // The character that ends a directory part of a path ("/" on POSIX, "\" on
 // Windows).
 char DirSeparator();

@@ -902,6 +902,17 @@ std::int32_t UsableDirectory(std::string_view path) {
   return 0;
 }
 
+std::int32_t CanCreateIn(std::string_view dir) {
+  CPath p(dir.empty() ? std::string_view(".") : dir);
+  if (!p.ok) return kFilenameTooLong;
+  struct stat st;
+  if (stat(p.text, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? kPathNotFound
+                                                                           : LastError();
+  if (!S_ISDIR(st.st_mode)) return kPathNotFound;
+  if (access(p.text, W_OK | X_OK) != 0) return LastError();
+  return 0;
+}
+
 char DirSeparator() { return '/'; }
 
 bool IsDirSeparator(char c) { return c == '/'; }

@@ -918,6 +918,21 @@ std::int32_t UsableDirectory(std::string_view path) {
   return ListDirectory(listed.View(), dirLength, [](const WIN32_FIND_DATAA&) {});
 }
 
+// The read-only attribute of a directory does not keep files from being
+// created in it: only a missing directory is foreseen.
+std::int32_t CanCreateIn(std::string_view dir) {
+  SysPath p(dir.empty() ? std::string_view(".") : dir);
+  if (!p.ok) return kFilenameTooLong;
+  DWORD attributes = GetFileAttributesA(p.text);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD e = GetLastError();
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_INVALID_NAME)
+      return kPathNotFound;
+    return static_cast<std::int32_t>(e);
+  }
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? kPathNotFound : 0;
+}
+
 char DirSeparator() { return '\\'; }
 
 bool IsDirSeparator(char c) { return IsSeparator(c); }

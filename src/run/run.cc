@@ -156,11 +156,14 @@ int RunProgram() {
   CheckInbound(RunSettings);
   TotalCounts = TErrorCounters();
   bool anySegmentDone = false;  // some segment reached its summary
+  bool anyFailed = false;
   for (int i = 0; i < RunSettings.SegmentCount; ++i) {
-    if (ProcessSegment(RunSettings, RunSettings.Segments[i], CheckTables, savedDir, TotalCounts))
-      anySegmentDone = true;
+    const TSegmentOutcome outcome =
+        ProcessSegment(RunSettings, RunSettings.Segments[i], CheckTables, savedDir, TotalCounts);
+    anySegmentDone = anySegmentDone || outcome.completed;
+    anyFailed = anyFailed || outcome.failed;
   }
   RunClosingCommand(RunSettings, anySegmentDone, savedDir);
   FinalReport(TotalCounts, CheckTables);
-  return 0;
+  return anyFailed ? kSegmentFailedExit : 0;
 }

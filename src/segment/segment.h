@@ -16,12 +16,24 @@
 // or of a segment before it gives up.
 inline constexpr int kLockWaitSeconds = 60;
 
+// What became of one FILE entry.
+struct TSegmentOutcome {
+  // Reached its summary, and its counts were added to the totals; a run
+  // that ends early adds nothing.
+  bool completed = false;
+  // A file was found but not processed as asked: not rewritten because of
+  // an error, damaged, changed during the run, its report not written, an
+  // archive not unpacked, a file that is no segment. In a dry run, what the
+  // real run would meet. No file this week is no failure, and neither are
+  // findings.
+  bool failed = false;
+};
+
 // Checks one FILE entry: locate, check every line, rewrite (unless
-// NOTOUCH), report, add its counts to totals, notify. True when the segment
-// reached its summary; a run that ends early adds nothing to totals.
-bool ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
-                    const TCheckTables& tables, std::string_view savedDir,
-                    TErrorCounters& totals);
+// NOTOUCH), report, add its counts to totals, notify.
+TSegmentOutcome ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
+                               const TCheckTables& tables, std::string_view savedDir,
+                               TErrorCounters& totals);
 
 // Says once on the console when the current directory holds the temporary
 // file of an older version's interrupted run, which is kept.

@@ -233,9 +233,9 @@ TEST_F(FaultTest, ClosedConsolePipeEndsTheRunBeforeAnythingChanges) {
   ExpectUntouched();
 }
 
-// A temporary file that cannot be created skips the segment with the
-// message of a segment that cannot be moved aside (beside the segment) or
-// of a report that cannot be created; the run goes on.
+// A temporary file that cannot be created, beside the segment or beside
+// the report, skips the segment with "Unable to create"; the run goes on
+// and ends with the status of a segment not processed as asked.
 TEST_F(FaultTest, TemporaryFilesThatCannotBeCreatedSkipTheSegment) {
   struct Case {
     const char* what;
@@ -245,7 +245,7 @@ TEST_F(FaultTest, TemporaryFilesThatCannotBeCreatedSkipTheSegment) {
   const Case kCases[] = {
       {"quota exceeded beside the segment",
        {"FAIL_IO_CALLS=open", "FAIL_IO_PATH=*.NET999.100.lw-*", "FAIL_IO_ERRNO=EDQUOT"},
-       "! Unable to rename in/NET999.100 - error 112\n"},
+       "! Unable to create in/NET999.100 - error 112\n"},
       {"read-only file system beside the report",
        {"FAIL_IO_CALLS=open", "FAIL_IO_PATH=*.NET999.RPT.lw-*", "FAIL_IO_ERRNO=EROFS"},
        "! Unable to create NET999.RPT - error 19\n"},
@@ -257,7 +257,7 @@ TEST_F(FaultTest, TemporaryFilesThatCannotBeCreatedSkipTheSegment) {
     launch.env = c.env;
     Outcome o = RunToEnd(launch);
     EXPECT_EQ("", o.err);
-    EXPECT_EQ("exit code 0", Describe(o.status));
+    EXPECT_EQ("exit code 10", Describe(o.status));
     EXPECT_NE(std::string::npos, o.out.find("\n" + std::string(c.message) +
                                             "\n* FINAL REPORT FOR ALL PROCESSED NODELIST SEGMENTS:\n"))
         << o.out;
@@ -266,7 +266,8 @@ TEST_F(FaultTest, TemporaryFilesThatCannotBeCreatedSkipTheSegment) {
 }
 
 // The same with directories that really are read-only. Permissions do not
-// bind the superuser, so then the program runs as user nobody.
+// bind the superuser, so then the program runs as user nobody. A dry run
+// foresees it: the same message and the same status.
 TEST_F(FaultTest, ReadOnlyDirectoriesSkipTheSegment) {
   struct Case {
     const char* what;
@@ -275,23 +276,26 @@ TEST_F(FaultTest, ReadOnlyDirectoriesSkipTheSegment) {
     const char* message;
   };
   const Case kCases[] = {
-      {"inbound directory", "in", ".", "! Unable to rename in/NET999.100 - error 5\n"},
+      {"inbound directory", "in", ".", "! Unable to create in/NET999.100 - error 5\n"},
       {"working directory", ".", "in", "! Unable to create NET999.RPT - error 5\n"},
   };
   std::filesystem::permissions(Dir(), std::filesystem::perms(0755));
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.what);
+  for (const Case& c : kCases)
+  for (bool dry : {true, false}) {
+    SCOPED_TRACE(std::string(c.what) + (dry ? ", dry run" : ", real run"));
     std::filesystem::permissions(run_ / c.writable, std::filesystem::perms(0777));
     std::filesystem::permissions(run_ / c.readOnly, std::filesystem::perms(0555));
     Launch launch = In(run_);
     launch.unprivileged = true;
+    if (dry) launch.args = {"--dry-run"};
     Outcome o = RunToEnd(launch);
     std::filesystem::permissions(run_ / c.readOnly, std::filesystem::perms(0755));
     std::filesystem::permissions(run_ / c.writable, std::filesystem::perms(0755));
     if (o.err.find("cannot become user nobody") != std::string::npos)
       GTEST_SKIP() << "running as root, and user nobody cannot be taken on here";
     EXPECT_EQ("", o.err);
-    EXPECT_EQ("exit code 0", Describe(o.status));
+    EXPECT_EQ("exit code 10", Describe(o.status));
+    EXPECT_EQ(std::string::npos, o.out.find("would be rewritten")) << o.out;
     EXPECT_NE(std::string::npos, o.out.find("\n" + std::string(c.message) +
                                             "\n* FINAL REPORT FOR ALL PROCESSED NODELIST SEGMENTS:\n"))
         << o.out;
