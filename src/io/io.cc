@@ -419,14 +419,33 @@ std::int32_t ConfigNumber(std::string_view word, const TLinePlace& at) {
   return value;
 }
 
+std::int32_t ConsoleLostError = 0;
+
+void ConsoleLost(std::int32_t error) {
+  if (ConsoleLostError == 0) ConsoleLostError = error;
+}
+
 void ConsoleText(std::string_view text) {
-  Unchecked(platform::ConsoleWrite(text), "write", "standard output");
+  if (ConsoleLostError != 0) return;
+  if (std::int32_t err = platform::ConsoleWrite(text); err != 0) ConsoleLost(err);
 }
 
 void ConsoleLine(std::initializer_list<std::string_view> parts) {
+  if (ConsoleLostError != 0) return;
   std::int32_t err = 0;
   for (std::string_view part : parts)
     if (err == 0) err = platform::ConsoleWrite(part);
   if (err == 0) err = platform::ConsoleNewline();
-  Unchecked(err, "write", "standard output");
+  if (err != 0) ConsoleLost(err);
+}
+
+void FlushConsole() {
+  if (ConsoleLostError != 0) return;
+  if (std::int32_t err = platform::ConsoleFlush(); err != 0) ConsoleLost(err);
+}
+
+void EndRun(std::int32_t code) {
+  FlushConsole();
+  if (ConsoleLostError != 0) UncheckedFailed(ConsoleLostError, "write", "standard output");
+  platform::Exit(code);
 }

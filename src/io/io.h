@@ -243,10 +243,29 @@ void UnknownKeyword(std::string_view keyword, const TLinePlace& at,
 std::int32_t ConfigNumber(std::string_view word, const TLinePlace& at);
 
 // ---- Console ---------------------------------------------------------------
-// Buffered; unchecked: a failed console write ends the program.
+// Buffered. A console that can no longer be written to (a closed pipe, a
+// full disk) must not cut a segment off from its rewrite, report and
+// notification: its first failure is kept in ConsoleLostError, and from
+// then on console output is dropped. The program ends with that number
+// (EndRun).
+
+// 0 while the console can be written to; set only by the functions below.
+extern std::int32_t ConsoleLostError;
+// Notes a failed console write: output is dropped from now on.
+void ConsoleLost(std::int32_t error);
 
 void ConsoleLine(std::initializer_list<std::string_view> parts);
 inline void ConsoleLine(std::string_view line) {
-  Unchecked(platform::ConsoleWriteLine(line), "write", "standard output");
+  if (ConsoleLostError != 0) return;
+  if (std::int32_t err = platform::ConsoleWriteLine(line); err != 0) [[unlikely]]
+    ConsoleLost(err);
 }
 void ConsoleText(std::string_view text);  // without line end
+// Hands the buffered console output to the system now, as before a step
+// that changes a file or starts a command, so the lines that lead up to it
+// are out first.
+void FlushConsole();
+// Ends the program with code after the last console output; a console lost
+// during the run ends it instead with the console's error number, after one
+// line on standard error.
+[[noreturn]] void EndRun(std::int32_t code);

@@ -21,6 +21,9 @@ void RunCommandIn(std::string_view dir, std::string_view title, std::string_view
   if (dryRun) {
     ConsoleLine({"# Dry run: would run ", command});
   } else {
+    // Out before the command's own output; a console lost meanwhile does
+    // not keep the command from running.
+    FlushConsole();
     std::int32_t status = 0;
     // Neither a command that cannot be started nor its exit status matters.
     platform::RunCommand(platform::GetEnv("COMSPEC"), command, status);

@@ -432,9 +432,8 @@ TFinish FinishStep(const TSegmentJob& job, bool replace) {
     if (replace) CompleteReplacement(job.segment);
     OpenDirectoryFirst(job.report);
     if (replace) OpenDirectoryFirst(job.segment);
-    // A console that can no longer be written to ends the run before
-    // anything is changed.
-    Unchecked(platform::ConsoleFlush(), "write", "standard output");
+    // The lines that lead up to the renames are out before them.
+    FlushConsole();
     // The report goes first: once the segment is replaced, its findings
     // are in the report whatever happens next. A report that cannot be put
     // in place keeps the segment as it was, so that the next run finds the
@@ -528,6 +527,9 @@ TSegmentOutcome ProcessSegment(const TRunSettings& settings, const TSegmentEntry
   // Some 76 KiB: static, off the stack, as the program allocates nothing
   // on the heap.
   static TOwnFiles own;
+  // The last segment's lines are out before anything of this one is done;
+  // a console lost here is noticed here, not by a step that must succeed.
+  FlushConsole();
   FindOwnFiles(settings, own);
   bool reported = false;
   Str255 readPath, privateDir;

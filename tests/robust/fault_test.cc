@@ -223,14 +223,53 @@ TEST_F(FaultTest, FileSizeLimitIsAWriteError) {
 }
 
 // SIGPIPE is ignored: a console nobody reads is a write error (EPIPE, 109
-// as on Windows, also the exit code), met before anything is changed.
-TEST_F(FaultTest, ClosedConsolePipeEndsTheRunBeforeAnythingChanges) {
-  Launch launch = In(run_);
-  launch.closedStdout = true;
-  Outcome o = RunToEnd(launch);
-  EXPECT_EQ("listward: unable to write standard output - error 109\n", o.err);
-  EXPECT_EQ("exit code 109", Describe(o.status));
-  ExpectUntouched();
+// as on Windows). It cuts no segment off: every segment is rewritten and
+// reported and every command runs, and the run ends with 109 and one line
+// on standard error. Both a console closed from the start and a reader
+// that goes away after three lines.
+TEST_F(FaultTest, LostConsoleCutsNoSegmentOff) {
+  const int kSegments = 31;
+  std::string control = ControlFile({"ZONE 9", "NET 999", "INBOUND in",
+                                     "NOTIFY echo %NODE% %FILE% >>notified",
+                                     "NOERR echo %NODE% %FILE% >>notified",
+                                     "EXECUTE echo closing >>notified"});
+  std::string notified;
+  for (int i = 0; i < kSegments; ++i) {
+    const std::string n = std::to_string(100 + i);
+    control += "FILE NET999." + n + " 9:999/" + n + " R" + n + ".RPT\r\n";
+    notified += "9:999/" + n + " R" + n + ".RPT\n";
+  }
+  notified += "closing\n";
+  struct Case {
+    const char* what;
+    bool closedStdout;
+    std::vector<std::string> wrapper;
+  };
+  const Case kCases[] = {
+      {"closed from the start", true, {}},
+      {"a reader that leaves after three lines", false,
+       {"bash", "-c", "set -o pipefail; \"$@\" | head -n 3", "listward"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::path dir = MakeRunDir(std::string("console-") + (c.closedStdout ? "c" : "h"),
+                                           control);
+    for (int i = 0; i < kSegments; ++i)
+      WriteFile(dir / ("in/NET999." + std::to_string(100 + i)), SyntheticSegment(300, 20 + i));
+    Launch launch = In(dir);
+    launch.closedStdout = c.closedStdout;
+    launch.wrapper = c.wrapper;
+    Outcome o = RunToEnd(launch);
+    EXPECT_EQ("listward: unable to write standard output - error 109\n", o.err);
+    EXPECT_EQ("exit code 109", Describe(o.status));
+    EXPECT_EQ(notified, ReadFile(dir / "notified"));
+    for (int i = 0; i < kSegments; ++i) {
+      const std::string n = std::to_string(100 + i);
+      EXPECT_NE(SyntheticSegment(300, 20 + i), ReadFile(dir / ("in/NET999." + n))) << n;
+      EXPECT_NE(std::string::npos, ReadFile(dir / ("R" + n + ".RPT")).find("SUMMARY")) << n;
+    }
+    EXPECT_EQ(std::vector<std::string>(), TempFiles(dir / "in"));
+  }
 }
 
 // A temporary file that cannot be created, beside the segment or beside
