@@ -413,6 +413,22 @@ TEST_F(ProgramTest, DryRunForeseesTheRealRunsFailures) {
   }
 }
 
+// A message that names a long path is written whole, on the console and in
+// the report, though it is longer than any line the program reads.
+TEST_F(ProgramTest, LongMessagesAreNotCut) {
+  const std::string inbound(238, 'd');
+  const std::string path = inbound + "/NET999.100";
+  Write("LISTWARD.TAB", "");
+  Write("LISTWARD.CTL", "ZONE 9\r\nNET 999\r\nINBOUND " + inbound + "\r\nFILE NET999.100 9:999/0 R.RPT\r\n");
+  Write(path, ";S a segment\r\n,1,Node_1,Town,Sys_Op,-Unpublished-,300\r,2\r\n");
+  const std::string message = "! " + path + " not rewritten: line 2 ends with CR alone";
+  ASSERT_GT(message.size(), 255u);
+  Result r = Run("");
+  EXPECT_NE(std::string::npos, r.out.find("\n" + message + "\n")) << r.out;
+  EXPECT_NE(std::string::npos, Read("R.RPT").find("\n" + message + "\r\n"));
+  EXPECT_EQ(10, r.code);
+}
+
 // A dry run that is ended while it unpacks leaves no private directory.
 TEST_F(ProgramTest, DryRunEndedBySignalLeavesNothing) {
   Write("LISTWARD.TAB", "");

@@ -4,15 +4,21 @@
 #include <algorithm>
 #include <cstring>
 
+void ErrorLine(std::initializer_list<std::string_view> parts) {
+  // Room for a few names of 255 characters each: the line is never cut.
+  char text[2048];
+  std::size_t size = 0;
+  for (std::string_view part : parts) {
+    std::size_t n = std::min(part.size(), sizeof text - size);
+    std::memcpy(text + size, part.data(), n);
+    size += n;
+  }
+  platform::ErrorLine({text, size});
+}
+
 void UncheckedFailed(std::int32_t result, std::string_view operation,
                      std::string_view file) {
-  Str255 line("listward: unable to ");
-  line += operation;
-  line += ' ';
-  line += file;
-  line += " - error ";
-  line += IntToStr(result);
-  platform::ErrorLine(line);
+  ErrorLine({"listward: unable to ", operation, " ", file, " - error ", IntToStr(result)});
   platform::Exit(result >= 1 && result <= 255 ? result : 255);
 }
 

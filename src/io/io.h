@@ -17,6 +17,10 @@
 // Every file operation returns 0 or the system's error number; a caller that
 // handles the failure keeps that number in a local for its message.
 
+// One line on standard error, its pieces one after the other, whatever
+// its length; console output is flushed first.
+void ErrorLine(std::initializer_list<std::string_view> parts);
+
 // Unchecked operations: a non-zero result ends the program at once, after one
 // line on standard error naming the operation, the file and the error
 // number, with that number as exit code (255 when it does not fit).

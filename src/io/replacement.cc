@@ -65,14 +65,7 @@ bool ChangedMeanwhile(const TReplacement& r) {
 // saying so: the file holds its new content.
 [[noreturn]] void FailedAfterRename(const TReplacement& r, std::string_view what,
                                     std::int32_t error) {
-  Str11 number = IntToStr(error);
-  Str255 line("! ");
-  line += r.shown;
-  line += " was rewritten, but ";
-  line += what;
-  line += " - error ";
-  line += number;
-  platform::ErrorLine(line);
+  ErrorLine({"! ", r.shown, " was rewritten, but ", what, " - error ", IntToStr(error)});
   platform::Exit(error >= 1 && error <= 255 ? error : 255);
 }
 

@@ -52,12 +52,7 @@ void Usage() {
 // A command line that cannot be used: two lines on standard error, as GNU
 // tools write them, and exit code 1.
 [[noreturn]] void BadCommandLine(std::string_view problem, std::string_view argument) {
-  Str255 line("listward: ");
-  line += problem;
-  line += " '";
-  line += argument;
-  line += "'";
-  platform::ErrorLine(line.View());
+  ErrorLine({"listward: ", problem, " '", argument, "'"});
   platform::ErrorLine("Try 'listward --help'.");
   platform::Exit(1);
 }

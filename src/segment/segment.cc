@@ -235,30 +235,22 @@ std::string_view DamageText(TDamage damage) {
   }
 }
 
-// The line that says a damaged segment was left as it was.
+// The line that says a damaged segment was left as it was. Written in
+// pieces: with a long path it is longer than any short string.
 void NotRewritten(std::string_view path, const TDamageWatch& damage, TextFile* report) {
   Str11 line = IntToStr(static_cast<std::int32_t>(damage.foundLine));
-  Str255 text("! ");
-  text += path;
-  if (damage.found == TDamage::TextAfterEnd) {
-    text += " not rewritten: text after the end-of-file mark at line ";
-    text += line;
-  } else {
-    text += " not rewritten: line ";
-    text += line;
-    text += DamageText(damage.found);
-  }
-  ConsoleLine(text);
-  if (report != nullptr) MustWriteLine(*report, {text});
+  const bool afterEnd = damage.found == TDamage::TextAfterEnd;
+  const std::string_view what =
+      afterEnd ? " not rewritten: text after the end-of-file mark at line " : " not rewritten: line ";
+  const std::string_view tail = afterEnd ? "" : DamageText(damage.found);
+  ConsoleLine({"! ", path, what, line, tail});
+  if (report != nullptr) MustWriteLine(*report, {"! ", path, what, line, tail});
 }
 
 // The line that says a segment replaced during the run was left as it was.
 void ChangedDuringRun(std::string_view path, TextFile* report) {
-  Str255 text("! ");
-  text += path;
-  text += " changed during the run - not rewritten";
-  ConsoleLine(text);
-  if (report != nullptr) MustWriteLine(*report, {text});
+  ConsoleLine({"! ", path, " changed during the run - not rewritten"});
+  if (report != nullptr) MustWriteLine(*report, {"! ", path, " changed during the run - not rewritten"});
 }
 
 void Summary(const TErrorCounters& counts, const TCheckTables& tables, TextFile* report) {

@@ -94,7 +94,7 @@ void ApplyLine(Str255 line, const TLinePlace& at, TCheckTables& t) {
     }
   } else if (!keyword.Empty()) {
     UnknownKeyword(word, at, {"BAUDDEFAULT", "BAUDRATE", "FLAGS", "CFLAGS", "USER", "CONVERT",
-                              "REDUNDANT", "IPFLAGS", "DELENTRY"});
+                              "REDUNDANT", "IPFLAGS", "STRUCTURE", "DELENTRY"});
   }
 }
 
