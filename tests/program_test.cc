@@ -195,6 +195,39 @@ TEST_F(ProgramTest, ControlFileNameAsTyped) {
   EXPECT_EQ(1, r.code);
 }
 
+// A segment named as the control file stops the run at once, before a
+// line of it is taken for a keyword. A control file with a keyword, or
+// whose unknown lines are no entries, is read as always.
+TEST_F(ProgramTest, SegmentGivenAsControlFileStopsTheRun) {
+  Write("LISTWARD.TAB", "");
+  const std::string kSegment =
+      ";A Fidonet Nodelist for Friday, December 18, 1996 -- Day number 353 : 12345\r\n"
+      ";S\r\n"
+      "Host,102,Net_102,Town,Sys_Op,1-555-0100,9600,CM,XA\r\n"
+      ",1,Node_1,Town,Sys_Op,-Unpublished-,300\r\n"
+      "Pvt,2,Node_2,Town,Sys_Op,-Unpublished-,300\r\n";
+  struct Case { const char* what; std::string text; bool refused; };
+  const Case kCases[] = {
+      {"a segment", kSegment, true},
+      {"entries alone", ",1,Node_1,Town,Sys_Op,-Unpublished-,300\r\n", true},
+      {"a segment with a keyword", "ZONE 1\r\n" + kSegment, false},
+      {"unknown words that are no entries", "SCHEDULE friday\r\nHost 102\r\n", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Write("in/NET102.362", c.text);
+    Result r = Run("in/NET102.362");
+    const std::string kRefused =
+        "! in/NET102.362 looks like a nodelist segment, not a control file - exiting...\n";
+    if (c.refused) {
+      EXPECT_EQ(std::string(kBanner) + kRefused, r.out);
+      EXPECT_EQ(1, r.code);
+    } else {
+      EXPECT_EQ(std::string::npos, r.out.find(kRefused)) << r.out;
+    }
+  }
+}
+
 TEST_F(ProgramTest, FailedConsoleWriteEndsWithTheErrorNumber) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   // stdout on a full device: the write fails with "disk full", 112, which is

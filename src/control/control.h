@@ -48,5 +48,8 @@ extern TRunSettings RunSettings;
 // Reads the control file named by RunSettings.ControlFile into RunSettings.
 // Unknown keywords and values that are not numbers get their console line;
 // the mistakes among them are noted for the run to stop on. Ends the program with exit code 1 when the
-// file cannot be opened or read.
-void ReadControlFile();
+// file cannot be opened or read. False, after "! <file> looks like a
+// nodelist segment, not a control file - exiting..." and with nothing
+// read, when no line holds a keyword and some look like nodelist entries:
+// the run is to stop at once.
+bool ReadControlFile();

@@ -397,9 +397,15 @@ int EditDistance(std::string_view a, std::string_view b) {
 
 void UnknownKeyword(std::string_view keyword, const TLinePlace& at,
                     std::initializer_list<std::string_view> known) {
+  UnknownKeyword(keyword, at, known.begin(), known.size());
+}
+
+void UnknownKeyword(std::string_view keyword, const TLinePlace& at,
+                    const std::string_view* known, std::size_t count) {
   std::string_view nearest;
   int best = 3;
-  for (std::string_view candidate : known) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view candidate = known[i];
     int distance = EditDistance(keyword, candidate);
     if (distance < best) {
       best = distance;

@@ -242,6 +242,9 @@ int EditDistance(std::string_view a, std::string_view b);
 // <n> ignored" and is passed over.
 void UnknownKeyword(std::string_view keyword, const TLinePlace& at,
                     std::initializer_list<std::string_view> known);
+// The same with the known keywords in an array of count.
+void UnknownKeyword(std::string_view keyword, const TLinePlace& at,
+                    const std::string_view* known, std::size_t count);
 // The value of word as StrToInt reads it; a word that is not wholly a number
 // gives 0, "! Invalid number <word> in <file>, line <n>" and a mistake.
 std::int32_t ConfigNumber(std::string_view word, const TLinePlace& at);

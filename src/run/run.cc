@@ -142,7 +142,7 @@ int RunProgram() {
   // Made current again after each command.
   Str255 savedDir;
   Unchecked(platform::GetCurrentDir(savedDir), "read", "the current directory");
-  ReadControlFile();
+  if (!ReadControlFile()) platform::Exit(1);
   ReadCheckTables(RunSettings.TabFile, CheckTables);
   if (ConfigMistakes) {
     ConsoleLine("! Configuration mistakes found - nothing changed - exiting...");
