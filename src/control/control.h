@@ -35,6 +35,7 @@ struct TRunSettings {
   Str255 Uncompress;
   Str255 ExecutePath;
   Str255 Execute;
+  Str255 LogFile;  // LOGFILE: the dated run log, relative to the working directory
   // ReadControlFile sets the defaults, true among them. Every member starts
   // as zero bytes, so the record (200 segment entries) takes no room in the
   // program file and no memory until it is written.

@@ -13,7 +13,7 @@ namespace {
 // Every keyword of the file; a near miss of any of them is a mistake.
 constexpr std::string_view kKeywords[] = {
     "ZONE",    "NET",         "NOTOUCH", "FILE",    "INBOUND",    "NOTIFY", "NOERR",
-    "NOTIFYPATH", "EXECUTE", "EXECUTEPATH", "TABFILE", "CMTFILE", "UNCOMPRESS"};
+    "NOTIFYPATH", "EXECUTE", "EXECUTEPATH", "TABFILE", "CMTFILE", "UNCOMPRESS", "LOGFILE"};
 
 bool IsKeyword(std::string_view upper) {
   for (std::string_view keyword : kKeywords)
@@ -101,7 +101,7 @@ bool ReadControlFile() {
   SegmentsFull = false;
   s.TabFile = "LISTWARD.TAB";
   s.CmtFile = "LISTWARD.CMT";
-  s.ExecutePath = s.Execute = s.NotifyPath = s.Notify = s.NoErr = "";
+  s.ExecutePath = s.Execute = s.NotifyPath = s.Notify = s.NoErr = s.LogFile = "";
   s.Touch = true;
 
   if (RefuseSegment(s.ControlFile)) return false;
@@ -129,6 +129,7 @@ bool ReadControlFile() {
     else if (keyword == "TABFILE") s.TabFile = value;
     else if (keyword == "CMTFILE") s.CmtFile = value;
     else if (keyword == "UNCOMPRESS") s.Uncompress = value;
+    else if (keyword == "LOGFILE") s.LogFile = value;
     else if (!keyword.Empty())
       UnknownKeyword(word, at, kKeywords, std::size(kKeywords));
   }

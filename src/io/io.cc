@@ -19,7 +19,10 @@ void ErrorLine(std::initializer_list<std::string_view> parts) {
 void UncheckedFailed(std::int32_t result, std::string_view operation,
                      std::string_view file) {
   ErrorLine({"listward: unable to ", operation, " ", file, " - error ", IntToStr(result)});
-  platform::Exit(result >= 1 && result <= 255 ? result : 255);
+  LogLine({"unable to ", operation, " ", file, " - error ", IntToStr(result)});
+  const std::int32_t code = result >= 1 && result <= 255 ? result : 255;
+  LogEnd(code);
+  platform::Exit(code);
 }
 
 void LockFailed(std::string_view path, std::int32_t error) {
@@ -27,7 +30,9 @@ void LockFailed(std::string_view path, std::int32_t error) {
     ConsoleLine({"! Another ListWard run is using ", path, " - exiting..."});
   else
     ConsoleLine({"! Unable to lock ", path, " - error ", IntToStr(error), " - exiting..."});
-  platform::Exit(error >= 1 && error <= 255 ? error : 255);
+  const std::int32_t code = error >= 1 && error <= 255 ? error : 255;
+  LogEnd(code);
+  platform::Exit(code);
 }
 
 namespace {
@@ -459,5 +464,6 @@ void FlushConsole() {
 void EndRun(std::int32_t code) {
   FlushConsole();
   if (ConsoleLostError != 0) UncheckedFailed(ConsoleLostError, "write", "standard output");
+  LogEnd(code);
   platform::Exit(code);
 }

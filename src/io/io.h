@@ -276,3 +276,21 @@ void FlushConsole();
 // during the run ends it instead with the console's error number, after one
 // line on standard error.
 [[noreturn]] void EndRun(std::int32_t code);
+
+// ---- Run log -----------------------------------------------------------------
+// The dated record of a run that the control file's LOGFILE names: one line
+// per event, each beginning with the local "YYYY-MM-DD HH:MM:SS" and, in a
+// dry run, "dry run: ". Every line is appended with one write of its own,
+// so the lines of two runs at once never mix. A log that cannot be opened
+// or written gets one console line, "! Unable to write log <path> - error
+// <n>", and the run goes on without it.
+
+// Opens (creates) the log at path, relative to the current directory; the
+// empty path keeps no log.
+void OpenRunLog(std::string_view path, bool dryRun);
+// One line of the log, its pieces one after the other, whatever its length.
+// Nothing happens while no log is open.
+void LogLine(std::initializer_list<std::string_view> parts);
+// The last line of a run, "run ended with exit status <code>"; then the log
+// is closed. Called on every way out that the program takes itself.
+void LogEnd(std::int32_t code);

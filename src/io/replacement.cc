@@ -66,6 +66,8 @@ bool ChangedMeanwhile(const TReplacement& r) {
 [[noreturn]] void FailedAfterRename(const TReplacement& r, std::string_view what,
                                     std::int32_t error) {
   ErrorLine({"! ", r.shown, " was rewritten, but ", what, " - error ", IntToStr(error)});
+  LogLine({r.shown, " was rewritten, but ", what, " - error ", IntToStr(error)});
+  LogEnd(error >= 1 && error <= 255 ? error : 255);
   platform::Exit(error >= 1 && error <= 255 ? error : 255);
 }
 

@@ -344,5 +344,16 @@ struct LocalDate {
   std::int32_t weekday;  // 0 = Sunday
 };
 LocalDate Today();
+// The local date and time to the second.
+struct LocalTime {
+  std::int32_t year, month, day, hour, minute, second;
+};
+LocalTime Now();
+
+// Opens a regular file for appending, creating it when missing: every
+// write lands at its end, also while other processes append to it, so one
+// write is never mixed with another's. Anything but a regular file (a FIFO,
+// a device) is refused with kAccessDenied, never waited for.
+std::int32_t OpenAppend(std::string_view path, FileHandle& file);
 
 }  // namespace platform

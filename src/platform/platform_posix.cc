@@ -1025,6 +1025,32 @@ std::int32_t RunCommand(std::string_view interpreter, std::string_view command,
   return 0;
 }
 
+LocalTime Now() {
+  time_t now = time(nullptr);
+  struct tm local;
+  localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+          local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+std::int32_t OpenAppend(std::string_view path, FileHandle& file) {
+  file = kNoFile;
+  CPath p(path);
+  if (!p.ok) return kFilenameTooLong;
+  // O_NONBLOCK: a FIFO without a reader must not hold the run up.
+  int fd = ::open(p.text, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0 && errno == ENXIO) return kAccessDenied;  // a FIFO that no one reads
+  if (fd < 0) return LastError(p.text);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kAccessDenied;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file = fd;
+  return 0;
+}
+
 LocalDate Today() {
   time_t now = time(nullptr);
   struct tm local;

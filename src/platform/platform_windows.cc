@@ -1063,6 +1063,28 @@ std::int32_t RunCommand(std::string_view interpreter, std::string_view command,
   return 0;
 }
 
+LocalTime Now() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond};
+}
+
+std::int32_t OpenAppend(std::string_view path, FileHandle& file) {
+  file = kNoFile;
+  SysPath p(path);
+  if (!p.ok) return kFilenameTooLong;
+  // FILE_APPEND_DATA alone: the system puts every write at the end.
+  HANDLE h = CreateFileA(p.text, FILE_APPEND_DATA,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return kAccessDenied;
+  }
+  return Remember(h, FILE_APPEND_DATA, p.text, file);
+}
+
 LocalDate Today() {
   SYSTEMTIME now;
   GetLocalTime(&now);

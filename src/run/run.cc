@@ -98,6 +98,9 @@ void CheckInbound(const TRunSettings& settings) {
   if (err == 0) return;
   ConsoleLine({"! Unable to use inbound directory ", settings.InboundWritten, " - error ",
                IntToStr(err), " - exiting..."});
+  LogLine({"unable to use inbound directory ", settings.InboundWritten, " - error ",
+           IntToStr(err)});
+  LogEnd(err <= 255 ? err : 255);
   platform::Exit(err <= 255 ? err : 255);
 }
 
@@ -143,9 +146,14 @@ int RunProgram() {
   Str255 savedDir;
   Unchecked(platform::GetCurrentDir(savedDir), "read", "the current directory");
   if (!ReadControlFile()) platform::Exit(1);
+  OpenRunLog(RunSettings.LogFile, dryRun);
+  LogLine({"ListWard ", kVersion, " started with control file ", RunSettings.ControlFile,
+           dryRun ? ", dry run" : "", RunSettings.Touch ? "" : ", NOTOUCH"});
   ReadCheckTables(RunSettings.TabFile, CheckTables);
   if (ConfigMistakes) {
     ConsoleLine("! Configuration mistakes found - nothing changed - exiting...");
+    LogLine({"configuration mistakes found - nothing changed"});
+    LogEnd(1);
     platform::Exit(1);
   }
   CheckInbound(RunSettings);

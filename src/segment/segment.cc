@@ -245,12 +245,14 @@ void NotRewritten(std::string_view path, const TDamageWatch& damage, TextFile* r
   const std::string_view tail = afterEnd ? "" : DamageText(damage.found);
   ConsoleLine({"! ", path, what, line, tail});
   if (report != nullptr) MustWriteLine(*report, {"! ", path, what, line, tail});
+  LogLine({path, ":", what, line, tail});
 }
 
 // The line that says a segment replaced during the run was left as it was.
 void ChangedDuringRun(std::string_view path, TextFile* report) {
   ConsoleLine({"! ", path, " changed during the run - not rewritten"});
   if (report != nullptr) MustWriteLine(*report, {"! ", path, " changed during the run - not rewritten"});
+  LogLine({path, ": changed during the run - not rewritten, not notified"});
 }
 
 void Summary(const TErrorCounters& counts, const TCheckTables& tables, TextFile* report) {
@@ -270,6 +272,7 @@ void Summary(const TErrorCounters& counts, const TCheckTables& tables, TextFile*
 // Console only: the cron log of a weekly run names the segment that did not
 // come.
 void NoFileFound(const TRunSettings& settings, const TSegmentEntry& entry) {
+  LogLine({entry.SegmentFile, ": no file found"});
   if (settings.InboundWritten.Empty())
     ConsoleLine({"# No file found for ", entry.SegmentFile});
   else
@@ -300,9 +303,13 @@ struct TSegmentJob {
 // Opens and locks the segment, unless it is no segment or is not there;
 // Failed after the console line of what was found instead.
 TOpened OpenStep(const TSegmentJob& job) {
-  if (NotASegment(job.readPath, job.path)) return TOpened::Failed;
+  if (NotASegment(job.readPath, job.path)) {
+    LogLine({job.path, ": skipped - an archive or a difference file, not a segment"});
+    return TOpened::Failed;
+  }
   TOpened opened = OpenSegment(job.readPath, job.path, job.rewrite, !job.dry, job.source);
   if (opened == TOpened::Missing) NoFileFound(job.settings, job.entry);
+  if (opened == TOpened::Failed) LogLine({job.path, ": skipped - it cannot be opened"});
   return opened;
 }
 
@@ -319,6 +326,7 @@ bool BeginStep(const TSegmentJob& job) {
     err = ForeseeReplacement(path);
   if (err != 0) {
     ConsoleLine({"! Unable to create ", path, " - error ", IntToStr(err)});
+    LogLine({path, ": not rewritten - unable to create ", path, " - error ", IntToStr(err)});
     MustClose(job.source);
     return false;
   }
@@ -333,6 +341,8 @@ bool BeginStep(const TSegmentJob& job) {
                                      : BeginReplacement(job.report, reportFile);
   if (reportErr != 0) {
     ConsoleLine({"! Unable to create ", reportFile, " - error ", IntToStr(reportErr)});
+    LogLine({path, ": not processed - unable to create its report ", reportFile, " - error ",
+             IntToStr(reportErr)});
     MustClose(job.source);
     if (job.touch) AbandonReplacement(job.segment);
     return false;
@@ -389,7 +399,10 @@ TSeal SealStep(const TSegmentJob& job, TLinePass& pass) {
     ChangedDuringRun(path, job.ReportText());
     return TSeal::Changed;
   }
-  if (!job.rewrite) return TSeal::Keep;
+  if (!job.rewrite) {
+    LogLine({path, ": checked and left as it was (NOTOUCH)"});
+    return TSeal::Keep;
+  }
   Str5 crcText = CrcText(pass.crc);
   if (job.touch) {
     Unchecked(FlushText(job.segment.file), "write", path);
@@ -401,6 +414,7 @@ TSeal SealStep(const TSegmentJob& job, TLinePass& pass) {
   pass.firstLine += crcText;
   if (!job.touch) {
     ConsoleLine({"# Dry run: ", path, " would be rewritten with header ", pass.firstLine});
+    LogLine({path, ": would be rewritten, header CRC ", crcText});
     return TSeal::Keep;
   }
   ConsoleLine(pass.firstLine);
@@ -411,8 +425,8 @@ TSeal SealStep(const TSegmentJob& job, TLinePass& pass) {
 enum class TFinish : std::uint8_t { Done, ReportLost, Changed };
 
 // Puts the report and (when replace) the segment in place, then lets go of
-// the segment.
-TFinish FinishStep(const TSegmentJob& job, bool replace) {
+// the segment. crcText: the new header's, for the log.
+TFinish FinishStep(const TSegmentJob& job, bool replace, std::string_view crcText) {
   TFinish end = TFinish::Done;
   bool placed = false;
   if (!job.dry) {
@@ -439,6 +453,8 @@ TFinish FinishStep(const TSegmentJob& job, bool replace) {
         ConsoleLine({"! ", job.path, " not rewritten - its report ", job.entry.ReportFile,
                      " could not be written"});
       }
+      LogLine({job.path, replace ? ": not rewritten" : ": checked", " - its report ",
+               job.entry.ReportFile, " changed during the run and was not replaced, not notified"});
     } else {
       PutInPlace(job.report);
     }
@@ -451,6 +467,7 @@ TFinish FinishStep(const TSegmentJob& job, bool replace) {
       } else {
         PutInPlace(job.segment);
         placed = true;
+        LogLine({job.path, ": rewritten, header CRC ", crcText});
       }
     }
   }
@@ -498,8 +515,15 @@ TSegmentOutcome CheckSegment(const TRunSettings& settings, const TSegmentEntry& 
   TLinePass pass = CheckStep(job, header, state, tables);
   const TSeal seal = SealStep(job, pass);
   Summary(state.Counts, tables, job.ReportText());
-  const TFinish end = FinishStep(job, seal == TSeal::Replace);
+  const TFinish end = FinishStep(job, seal == TSeal::Replace,
+                                 pass.firstLine.View().substr(pass.firstLine.Length() - 5));
   AddCounts(totals, state.Counts);
+  const std::int64_t errors = NotifyErrors(state.Counts);
+  std::int64_t counted = 0;
+  for (const TCounterRow& row : ShownCounterRows(tables)) counted += state.Counts.*row.Counter;
+  LogLine({path, ": ", IntToStr(static_cast<std::int32_t>(errors)), " errors, ",
+           IntToStr(static_cast<std::int32_t>(counted - errors)), " warnings, report ",
+           entry.ReportFile, dry ? " (not written)" : ""});
   outcome.completed = true;
   // A segment that changed meanwhile is checked anew by the next run, and
   // a report that is not this run's tells the node nothing of it: neither
@@ -536,6 +560,7 @@ TSegmentOutcome ProcessSegment(const TRunSettings& settings, const TSegmentEntry
     // Reported: an archive that could not be unpacked, which is no week
     // without a file.
     if (!reported) NoFileFound(settings, entry);
+    else LogLine({entry.SegmentFile, ": skipped - no segment taken from its archive"});
     outcome.failed = reported;
   } else {
     outcome = CheckSegment(settings, entry, tables, savedDir, totals, path, readPath);

@@ -131,6 +131,9 @@ Str5 CrcText(std::uint16_t crc);
 
 // ---- Commands ------------------------------------------------------------------
 
+// The errors of counts that call for NOTIFY rather than NOERR; the other
+// findings are warnings.
+std::int64_t NotifyErrors(const TErrorCounters& counts);
 // Runs NOTIFY or NOERR for the segment just completed, chosen by its
 // counts, in NOTIFYPATH; savedDir is made current again afterwards. A dry
 // run names the command instead of running it.

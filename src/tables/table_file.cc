@@ -8,6 +8,7 @@ namespace {
 
 [[noreturn]] void TableFileFails(std::string_view what, std::string_view tabFile) {
   ConsoleLine({"! ", what, " ", tabFile, " - exiting..."});
+  LogEnd(1);
   platform::Exit(1);
 }
 

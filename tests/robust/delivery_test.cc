@@ -21,7 +21,8 @@ class DeliveryTest : public RunDirTest {
   void SetUp() override {
     RunDirTest::SetUp();
     control_ = ControlFile({"ZONE 9", "NET 999", "INBOUND in", "FILE NET999.100 9:999/0",
-                            "NOTIFY echo %FILE% >>notified", "NOERR echo %FILE% >>notified"});
+                            "NOTIFY echo %FILE% >>notified", "NOERR echo %FILE% >>notified",
+                            "LOGFILE run.log"});
     original_ = SyntheticSegment(2000, 11);
     delivery_ = SyntheticSegment(2100, 12);
     // What an undisturbed run makes of the old segment and of the delivery.
@@ -41,6 +42,7 @@ class DeliveryTest : public RunDirTest {
     WriteFile(run_ / "in/.incoming", delivery_);
     std::filesystem::remove(run_ / "NET999.RPT");
     std::filesystem::remove(run_ / "notified");
+    std::filesystem::remove(run_ / "run.log");
   }
 
   std::string control_, original_, delivery_, newSegment_, newReport_, deliveryRewritten_;
@@ -78,6 +80,9 @@ TEST_F(DeliveryTest, ADeliveryAtAFixedMomentStaysAndIsNamed) {
     EXPECT_EQ("exit code 10", Describe(o.status)) << o.err;
     EXPECT_NE(std::string::npos, o.out.find(kNotRewritten + "\n")) << o.out;
     EXPECT_FALSE(std::filesystem::exists(run_ / "notified"));
+    EXPECT_NE(std::string::npos,
+              ReadFile(run_ / "run.log")
+                  .find(" in/NET999.100: changed during the run - not rewritten, not notified\r\n"));
     // Found before the summary, the header line of a rewrite is not shown.
     EXPECT_EQ(!c.reportSaysSo, o.out.find(";A Fidonet Nodelist") != std::string::npos);
     EXPECT_TRUE(SameBytes(delivery_, ReadFile(run_ / "in/NET999.100")));
