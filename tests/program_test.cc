@@ -406,9 +406,11 @@ TEST_F(ProgramTest, DryRunForeseesTheRealRunsFailures) {
        "! Unable to create in/NET999.100 - error 32\n", 10},
       {"FIFO as report", "FILE NET999.100 9:999/0 FIFO.RPT", "mkfifo FIFO.RPT",
        "! Unable to create FIFO.RPT - error 5\n", 10},
-      {"segment that is a ZIP archive", "FILE NET999.100 9:999/0", "printf 'PK\\003\\004' >in/NET999.100",
+      {"segment that is a ZIP archive", "FILE NET999.100 9:999/0",
+       "printf 'PK\\003\\004' >in/NET999.100",
        "! in/NET999.100 is a ZIP archive, not a segment - skipped\n", 10},
-      {"damaged segment", "FILE NET999.100 9:999/0", "printf ',1,N,T,S,-Unpublished-,300\\r' >>in/NET999.100",
+      {"damaged segment", "FILE NET999.100 9:999/0",
+       "printf ',1,N,T,S,-Unpublished-,300\\r' >>in/NET999.100",
        "! in/NET999.100 not rewritten: line 3 ends with CR alone\n", 10},
       {"comment file that cannot be read", "FILE NET999.100 9:999/0\r\nCMTFILE /proc/self/mem",
        "", "listward: unable to read /proc/self/mem - error 31\n", 31},
@@ -452,7 +454,8 @@ TEST_F(ProgramTest, LongMessagesAreNotCut) {
   const std::string inbound(238, 'd');
   const std::string path = inbound + "/NET999.100";
   Write("LISTWARD.TAB", "");
-  Write("LISTWARD.CTL", "ZONE 9\r\nNET 999\r\nINBOUND " + inbound + "\r\nFILE NET999.100 9:999/0 R.RPT\r\n");
+  Write("LISTWARD.CTL",
+        "ZONE 9\r\nNET 999\r\nINBOUND " + inbound + "\r\nFILE NET999.100 9:999/0 R.RPT\r\n");
   Write(path, ";S a segment\r\n,1,Node_1,Town,Sys_Op,-Unpublished-,300\r,2\r\n");
   const std::string message = "! " + path + " not rewritten: line 2 ends with CR alone";
   ASSERT_GT(message.size(), 255u);

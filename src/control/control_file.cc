@@ -54,7 +54,8 @@ bool RefuseSegment(const Str255& controlFile) {
   }
   CloseText(file);
   if (keyword || !entry) return false;
-  ConsoleLine({"! ", controlFile, " looks like a nodelist segment, not a control file - exiting..."});
+  ConsoleLine({"! ", controlFile,
+               " looks like a nodelist segment, not a control file - exiting..."});
   return true;
 }
 

@@ -240,8 +240,9 @@ std::string_view DamageText(TDamage damage) {
 void NotRewritten(std::string_view path, const TDamageWatch& damage, TextFile* report) {
   Str11 line = IntToStr(static_cast<std::int32_t>(damage.foundLine));
   const bool afterEnd = damage.found == TDamage::TextAfterEnd;
-  const std::string_view what =
-      afterEnd ? " not rewritten: text after the end-of-file mark at line " : " not rewritten: line ";
+  const std::string_view what = afterEnd
+                                    ? " not rewritten: text after the end-of-file mark at line "
+                                    : " not rewritten: line ";
   const std::string_view tail = afterEnd ? "" : DamageText(damage.found);
   ConsoleLine({"! ", path, what, line, tail});
   if (report != nullptr) MustWriteLine(*report, {"! ", path, what, line, tail});
@@ -250,8 +251,9 @@ void NotRewritten(std::string_view path, const TDamageWatch& damage, TextFile* r
 
 // The line that says a segment replaced during the run was left as it was.
 void ChangedDuringRun(std::string_view path, TextFile* report) {
-  ConsoleLine({"! ", path, " changed during the run - not rewritten"});
-  if (report != nullptr) MustWriteLine(*report, {"! ", path, " changed during the run - not rewritten"});
+  constexpr std::string_view kChanged = " changed during the run - not rewritten";
+  ConsoleLine({"! ", path, kChanged});
+  if (report != nullptr) MustWriteLine(*report, {"! ", path, kChanged});
   LogLine({path, ": changed during the run - not rewritten, not notified"});
 }
 

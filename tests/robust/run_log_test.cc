@@ -4,6 +4,7 @@
 // nothing but one console line.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 
@@ -55,9 +56,11 @@ TEST_F(RunLogTest, EveryEventIsDated) {
     std::vector<std::string> events = Events(log);
     for (std::string& e : events) e = std::regex_replace(e, std::regex("CRC \\d{5}$"), "CRC #");
     const std::string dry = *args ? "dry run: " : "";
-    const std::string rewritten = *args ? ": would be rewritten, header CRC #" : ": rewritten, header CRC #";
+    const std::string rewritten =
+        *args ? ": would be rewritten, header CRC #" : ": rewritten, header CRC #";
     const std::string notWritten = *args ? " (not written)" : "";
-    const std::string notify = *args ? "NOTIFY would run: exit 3" : "NOTIFY ended with exit status 3: exit 3";
+    const std::string notify =
+        *args ? "NOTIFY would run: exit 3" : "NOTIFY ended with exit status 3: exit 3";
     const std::vector<std::string> want = {
         dry + "ListWard 2.15 started with control file LISTWARD.CTL" + (*args ? ", dry run" : ""),
         dry + "in/NET999.100" + rewritten,
@@ -102,21 +105,19 @@ TEST_F(RunLogTest, TwoRunsAtOnceNeitherMixNorLoseLines) {
   EXPECT_EQ("exit code 0", Describe(Wait(a)));
   EXPECT_EQ("exit code 0", Describe(Wait(b)));
   std::vector<std::string> events = Events(ReadFile(Dir() / "shared.log"));
-  // Each run's lines, in the order it wrote them.
+  // Both runs began and ended, and every segment of each has its lines.
+  EXPECT_EQ(2, std::count(events.begin(), events.end(),
+                          "ListWard 2.15 started with control file LISTWARD.CTL"));
+  EXPECT_EQ(2, std::count(events.begin(), events.end(), "run ended with exit status 0"));
   for (const char* name : {"a", "b"}) {
     SCOPED_TRACE(name);
     const std::string mark = std::string("in/NET") + name;
-    int started = 0, rewritten = 0, counted = 0, ended = 0;
+    int rewritten = 0, counted = 0;
     for (const std::string& e : events) {
-      if (e.rfind(mark, 0) == 0 && e.find(": rewritten, header CRC ") != std::string::npos) ++rewritten;
-      if (e.rfind(mark, 0) == 0 && e.find(" warnings, report R") != std::string::npos) ++counted;
+      if (e.rfind(mark, 0) != 0) continue;
+      rewritten += e.find(": rewritten, header CRC ") != std::string::npos;
+      counted += e.find(" warnings, report R") != std::string::npos;
     }
-    for (const std::string& e : events) {
-      started += e == "ListWard 2.15 started with control file LISTWARD.CTL";
-      ended += e == "run ended with exit status 0";
-    }
-    EXPECT_EQ(2, started);
-    EXPECT_EQ(2, ended);
     EXPECT_EQ(kSegments, rewritten);
     EXPECT_EQ(kSegments, counted);
   }
@@ -134,7 +135,8 @@ TEST_F(RunLogTest, ALogThatCannotBeWrittenCostsOneConsoleLine) {
     const char* message;
   };
   const Case kCases[] = {
-      {"in a missing directory", "nodir/run.log", {}, "! Unable to write log nodir/run.log - error 3\n"},
+      {"in a missing directory", "nodir/run.log", {},
+       "! Unable to write log nodir/run.log - error 3\n"},
       {"a directory", "in", {}, "! Unable to write log in - error 5\n"},
       {"a FIFO", "fifo.log", {}, "! Unable to write log fifo.log - error 5\n"},
       {"on a full disk", "run.log", {"FAIL_IO_CALLS=write", "FAIL_IO_PATH=*/run.log"},
