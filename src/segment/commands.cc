@@ -49,14 +49,15 @@ std::int64_t NotifyErrors(const TErrorCounters& c) {
 void RunNotification(const TRunSettings& settings, const TErrorCounters& c,
                      std::string_view node, std::string_view reportFile,
                      std::string_view savedDir) {
-  Str255 command = NotifyErrors(c) > 0 ? settings.Notify : settings.NoErr;
+  const bool errors = NotifyErrors(c) > 0;
+  Str255 command = errors ? settings.Notify : settings.NoErr;
   if (command.Empty()) return;
   // Only a placeholder written in capitals switches the replacement on; the
   // occurrence replaced is then the first in any letter case.
   if (command.Contains("%NODE%")) command = ReplacePlaceholder(command, "%NODE%", node);
   if (command.Contains("%FILE%")) command = ReplacePlaceholder(command, "%FILE%", reportFile);
-  RunCommandIn(settings.NotifyPath, NotifyErrors(c) > 0 ? "NOTIFY" : "NOERR", "# Notify:", command,
-               savedDir, settings.DryRun);
+  RunCommandIn(settings.NotifyPath, errors ? "NOTIFY" : "NOERR", "# Notify:", command, savedDir,
+               settings.DryRun);
 }
 
 void RunClosingCommand(const TRunSettings& settings, bool anySegmentDone,
