@@ -200,6 +200,39 @@ TEST_F(ProgramTest, ControlFileNameAsTyped) {
   EXPECT_EQ(1, r.code);
 }
 
+// A segment named as the control file stops the run at once, before a
+// line of it is taken for a keyword. A control file with a keyword, or
+// whose unknown lines are no entries, is read as always.
+TEST_F(ProgramTest, SegmentGivenAsControlFileStopsTheRun) {
+  Write("LISTWARD.TAB", "");
+  const std::string kSegment =
+      ";A Fidonet Nodelist for Friday, December 18, 1996 -- Day number 353 : 12345\r\n"
+      ";S\r\n"
+      "Host,102,Net_102,Town,Sys_Op,1-555-0100,9600,CM,XA\r\n"
+      ",1,Node_1,Town,Sys_Op,-Unpublished-,300\r\n"
+      "Pvt,2,Node_2,Town,Sys_Op,-Unpublished-,300\r\n";
+  struct Case { const char* what; std::string text; bool refused; };
+  const Case kCases[] = {
+      {"a segment", kSegment, true},
+      {"entries alone", ",1,Node_1,Town,Sys_Op,-Unpublished-,300\r\n", true},
+      {"a segment with a keyword", "ZONE 1\r\n" + kSegment, false},
+      {"unknown words that are no entries", "SCHEDULE friday\r\nHost 102\r\n", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Write("in/NET102.362", c.text);
+    Result r = Run("in/NET102.362");
+    const std::string kRefused =
+        "! in/NET102.362 looks like a nodelist segment, not a control file - exiting...\n";
+    if (c.refused) {
+      EXPECT_EQ(std::string(kBanner) + kRefused, r.out);
+      EXPECT_EQ(1, r.code);
+    } else {
+      EXPECT_EQ(std::string::npos, r.out.find(kRefused)) << r.out;
+    }
+  }
+}
+
 TEST_F(ProgramTest, FailedConsoleWriteEndsWithTheErrorNumber) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   // stdout on a full device: the write fails with "disk full", 112, which is
@@ -358,6 +391,85 @@ TEST_F(ProgramTest, DryRunChangesNothing) {
     EXPECT_EQ(std::string::npos, dry.out.find("Unable")) << dry.out;
     if (*notouch) Write("LISTWARD.CTL", ctl);
   }
+}
+
+// What the real run would meet, a dry run foresees with the real run's
+// message and exit code, never "would be rewritten". The real run goes
+// second, as it changes what it can.
+TEST_F(ProgramTest, DryRunForeseesTheRealRunsFailures) {
+  struct Case {
+    const char* what;
+    const char* fileLine;
+    const char* setup;  // shell command in the case's directory
+    const char* message;
+    int code;
+  };
+  const Case kCases[] = {
+      {"report in a missing directory", "FILE NET999.100 9:999/0 nodir/X.RPT", "",
+       "! Unable to create nodir/X.RPT - error 3\n", 10},
+      {"report named like the segment", "FILE NET999.100 9:999/0 in/NET999.100", "",
+       "! Unable to create in/NET999.100 - error 32\n", 10},
+      {"FIFO as report", "FILE NET999.100 9:999/0 FIFO.RPT", "mkfifo FIFO.RPT",
+       "! Unable to create FIFO.RPT - error 5\n", 10},
+      {"segment that is a ZIP archive", "FILE NET999.100 9:999/0",
+       "printf 'PK\\003\\004' >in/NET999.100",
+       "! in/NET999.100 is a ZIP archive, not a segment - skipped - set UNPACK ZIP or "
+       "UNCOMPRESS\n",
+       10},
+      {"damaged segment", "FILE NET999.100 9:999/0",
+       "printf ',1,N,T,S,-Unpublished-,300\\r' >>in/NET999.100",
+       "! in/NET999.100 not rewritten: line 3 ends with CR alone\n", 10},
+      {"comment file that cannot be read", "FILE NET999.100 9:999/0\r\nCMTFILE /proc/self/mem",
+       "", "listward: unable to read /proc/self/mem - error 31\n", 31},
+  };
+  auto failures = [](const std::string& out) {
+    std::string lines;
+    std::size_t at = 0;
+    while (at < out.size()) {
+      std::size_t end = out.find('\n', at);
+      if (end == std::string::npos) end = out.size();
+      std::string line = out.substr(at, end - at + 1);
+      if (line.rfind("! ", 0) == 0 || line.rfind("listward:", 0) == 0) lines += line;
+      at = end + 1;
+    }
+    return lines;
+  };
+  int n = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = "case" + std::to_string(++n);
+    Write(dir + "/LISTWARD.TAB", "");
+    Write(dir + "/LISTWARD.CTL", std::string("ZONE 9\r\nNET 999\r\nINBOUND in\r\n") + c.fileLine +
+                                     "\r\n");
+    Write(dir + "/in/NET999.100", ";S a segment\r\n,1,Node_1,Town,Sys_Op,-Unpublished-,300\r\n");
+    ASSERT_EQ(0, std::system(("cd " + dir + " && " + (*c.setup ? c.setup : "true")).c_str()));
+    std::filesystem::current_path(Dir() / dir);
+    Result dry = Run("--dry-run");
+    Result real = Run("");
+    std::filesystem::current_path(Dir());
+    EXPECT_EQ(c.message, failures(dry.out)) << dry.out;
+    EXPECT_EQ(c.message, failures(real.out)) << real.out;
+    EXPECT_EQ(c.code, dry.code);
+    EXPECT_EQ(c.code, real.code);
+    EXPECT_EQ(std::string::npos, dry.out.find("would be rewritten")) << dry.out;
+  }
+}
+
+// A message that names a long path is written whole, on the console and in
+// the report, though it is longer than any line the program reads.
+TEST_F(ProgramTest, LongMessagesAreNotCut) {
+  const std::string inbound(238, 'd');
+  const std::string path = inbound + "/NET999.100";
+  Write("LISTWARD.TAB", "");
+  Write("LISTWARD.CTL",
+        "ZONE 9\r\nNET 999\r\nINBOUND " + inbound + "\r\nFILE NET999.100 9:999/0 R.RPT\r\n");
+  Write(path, ";S a segment\r\n,1,Node_1,Town,Sys_Op,-Unpublished-,300\r,2\r\n");
+  const std::string message = "! " + path + " not rewritten: line 2 ends with CR alone";
+  ASSERT_GT(message.size(), 255u);
+  Result r = Run("");
+  EXPECT_NE(std::string::npos, r.out.find("\n" + message + "\n")) << r.out;
+  EXPECT_NE(std::string::npos, Read("R.RPT").find("\n" + message + "\r\n"));
+  EXPECT_EQ(10, r.code);
 }
 
 // A dry run that is ended while it unpacks leaves no private directory.

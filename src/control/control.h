@@ -66,6 +66,7 @@ struct TRunSettings {
   TFidoAddress NetmailFrom;
   bool NetmailFromSet = false;
   Str35 NetmailFromName;
+  Str255 LogFile;  // LOGFILE: the dated run log, relative to the working directory
   // ReadControlFile sets the defaults, true among them. Every member starts
   // as zero bytes, so the record (200 segment entries) takes no room in the
   // program file and no memory until it is written.
@@ -79,5 +80,8 @@ extern TRunSettings RunSettings;
 // Reads the control file named by RunSettings.ControlFile into RunSettings.
 // Unknown keywords and values that are not numbers get their console line;
 // the mistakes among them are noted for the run to stop on. Ends the program with exit code 1 when the
-// file cannot be opened or read.
-void ReadControlFile();
+// file cannot be opened or read. False, after "! <file> looks like a
+// nodelist segment, not a control file - exiting..." and with nothing
+// read, when no line holds a keyword and some look like nodelist entries:
+// the run is to stop at once.
+bool ReadControlFile();

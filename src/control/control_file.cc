@@ -10,6 +10,56 @@ namespace {
   platform::Exit(1);
 }
 
+// Every keyword of the file; a near miss of any of them is a mistake.
+constexpr std::string_view kKeywords[] = {
+    "ZONE",    "NET",         "NOTOUCH", "FILE",    "INBOUND",    "NOTIFY", "NOERR",
+    "NOTIFYPATH", "EXECUTE", "EXECUTEPATH", "TABFILE", "CMTFILE", "UNCOMPRESS", "LOGFILE",
+    "UNPACK", "NETMAIL", "NETMAILFROM"};
+
+bool IsKeyword(std::string_view upper) {
+  for (std::string_view keyword : kKeywords)
+    if (upper == keyword) return true;
+  return false;
+}
+
+// A nodelist entry: a prefix keyword or none, a comma and a node number.
+bool LooksLikeEntry(std::string_view line) {
+  std::size_t comma = line.find(',');
+  if (comma == std::string_view::npos) return false;
+  const Str255 prefix = UpStr(line.substr(0, comma));
+  if (!prefix.Empty() && prefix != "ZONE" && prefix != "REGION" && prefix != "HOST" &&
+      prefix != "HUB" && prefix != "PVT" && prefix != "HOLD" && prefix != "DOWN")
+    return false;
+  std::string_view number = line.substr(comma + 1);
+  number = number.substr(0, number.find(','));
+  if (number.empty()) return false;
+  for (char c : number)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// A segment named as the control file would give a line of "Unknown keyword"
+// for each of its entries and a run over nothing: true, after its console
+// line, when no line holds a keyword of this file and some look like
+// nodelist entries.
+bool RefuseSegment(const Str255& controlFile) {
+  TextFile file;
+  if (OpenTextAnyCase(file, controlFile) != 0) return false;
+  bool keyword = false, entry = false;
+  Str255 line;
+  while (!keyword && !AtEnd(file) && ReadLine(file, line) == 0) {
+    if (line.Empty() || line[0] == ';') continue;
+    Str255 rest = line;
+    keyword = IsKeyword(UpStr(CutWord(rest)));
+    entry = entry || LooksLikeEntry(line);
+  }
+  CloseText(file);
+  if (keyword || !entry) return false;
+  ConsoleLine({"! ", controlFile,
+               " looks like a nodelist segment, not a control file - exiting..."});
+  return true;
+}
+
 // Said once, at the first FILE line too many.
 bool SegmentsFull = false;
 
@@ -142,13 +192,13 @@ Str25 FidoAddressText(const TFidoAddress& a) {
   return text;
 }
 
-void ReadControlFile() {
+bool ReadControlFile() {
   TRunSettings& s = RunSettings;
   s.SegmentCount = 0;
   SegmentsFull = false;
   s.TabFile = "LISTWARD.TAB";
   s.CmtFile = "LISTWARD.CMT";
-  s.ExecutePath = s.Execute = s.NotifyPath = s.Notify = s.NoErr = "";
+  s.ExecutePath = s.Execute = s.NotifyPath = s.Notify = s.NoErr = s.LogFile = "";
   for (Str255& command : s.Unpack) command = "";
   s.Netmail = "";
   s.NetmailFor = TNetmailFor::Errors;
@@ -156,6 +206,7 @@ void ReadControlFile() {
   s.NetmailFromName = "ListWard";
   s.Touch = true;
 
+  if (RefuseSegment(s.ControlFile)) return false;
   TextFile file;
   if (OpenTextAnyCase(file, s.ControlFile) != 0) ControlFileFails("Unable to open");
   TLinePlace at{s.ControlFile};
@@ -183,12 +234,12 @@ void ReadControlFile() {
     else if (keyword == "UNPACK") SetUnpack(line, at);
     else if (keyword == "NETMAIL") SetNetmail(line, at);
     else if (keyword == "NETMAILFROM") SetNetmailFrom(line, at);
+    else if (keyword == "LOGFILE") s.LogFile = value;
     else if (!keyword.Empty())
-      UnknownKeyword(word, at, {"ZONE", "NET", "NOTOUCH", "FILE", "INBOUND", "NOTIFY", "NOERR",
-                                "NOTIFYPATH", "EXECUTE", "EXECUTEPATH", "TABFILE", "CMTFILE",
-                                "UNCOMPRESS", "UNPACK", "NETMAIL", "NETMAILFROM"});
+      UnknownKeyword(word, at, kKeywords, std::size(kKeywords));
   }
   if (!s.Inbound.Empty() && !platform::IsDirSeparator(s.Inbound.Last()))
     s.Inbound += platform::DirSeparator();
   MustClose(file);
+  return true;
 }

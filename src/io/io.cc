@@ -4,16 +4,25 @@
 #include <algorithm>
 #include <cstring>
 
+void ErrorLine(std::initializer_list<std::string_view> parts) {
+  // Room for a few names of 255 characters each: the line is never cut.
+  char text[2048];
+  std::size_t size = 0;
+  for (std::string_view part : parts) {
+    std::size_t n = std::min(part.size(), sizeof text - size);
+    std::memcpy(text + size, part.data(), n);
+    size += n;
+  }
+  platform::ErrorLine({text, size});
+}
+
 void UncheckedFailed(std::int32_t result, std::string_view operation,
                      std::string_view file) {
-  Str255 line("listward: unable to ");
-  line += operation;
-  line += ' ';
-  line += file;
-  line += " - error ";
-  line += IntToStr(result);
-  platform::ErrorLine(line);
-  platform::Exit(result >= 1 && result <= 255 ? result : 255);
+  ErrorLine({"listward: unable to ", operation, " ", file, " - error ", IntToStr(result)});
+  LogLine({"unable to ", operation, " ", file, " - error ", IntToStr(result)});
+  const std::int32_t code = result >= 1 && result <= 255 ? result : 255;
+  LogEnd(code);
+  platform::Exit(code);
 }
 
 void LockFailed(std::string_view path, std::int32_t error) {
@@ -21,7 +30,9 @@ void LockFailed(std::string_view path, std::int32_t error) {
     ConsoleLine({"! Another ListWard run is using ", path, " - exiting..."});
   else
     ConsoleLine({"! Unable to lock ", path, " - error ", IntToStr(error), " - exiting..."});
-  platform::Exit(error >= 1 && error <= 255 ? error : 255);
+  const std::int32_t code = error >= 1 && error <= 255 ? error : 255;
+  LogEnd(code);
+  platform::Exit(code);
 }
 
 namespace {
@@ -428,7 +439,12 @@ void UnknownWord(std::string_view what, std::string_view word, const TLinePlace&
 
 void UnknownKeyword(std::string_view keyword, const TLinePlace& at,
                     std::initializer_list<std::string_view> known) {
-  std::string_view nearest = Nearest(keyword, known.begin(), known.size());
+  UnknownKeyword(keyword, at, known.begin(), known.size());
+}
+
+void UnknownKeyword(std::string_view keyword, const TLinePlace& at,
+                    const std::string_view* known, std::size_t count) {
+  std::string_view nearest = Nearest(keyword, known, count);
   Str11 line = IntToStr(at.Line);
   if (nearest.empty()) {
     ConsoleLine({"! Unknown keyword ", keyword, " in ", at.File, ", line ", line, " ignored"});
@@ -448,14 +464,34 @@ std::int32_t ConfigNumber(std::string_view word, const TLinePlace& at) {
   return value;
 }
 
+std::int32_t ConsoleLostError = 0;
+
+void ConsoleLost(std::int32_t error) {
+  if (ConsoleLostError == 0) ConsoleLostError = error;
+}
+
 void ConsoleText(std::string_view text) {
-  Unchecked(platform::ConsoleWrite(text), "write", "standard output");
+  if (ConsoleLostError != 0) return;
+  if (std::int32_t err = platform::ConsoleWrite(text); err != 0) ConsoleLost(err);
 }
 
 void ConsoleLine(std::initializer_list<std::string_view> parts) {
+  if (ConsoleLostError != 0) return;
   std::int32_t err = 0;
   for (std::string_view part : parts)
     if (err == 0) err = platform::ConsoleWrite(part);
   if (err == 0) err = platform::ConsoleNewline();
-  Unchecked(err, "write", "standard output");
+  if (err != 0) ConsoleLost(err);
+}
+
+void FlushConsole() {
+  if (ConsoleLostError != 0) return;
+  if (std::int32_t err = platform::ConsoleFlush(); err != 0) ConsoleLost(err);
+}
+
+void EndRun(std::int32_t code) {
+  FlushConsole();
+  if (ConsoleLostError != 0) UncheckedFailed(ConsoleLostError, "write", "standard output");
+  LogEnd(code);
+  platform::Exit(code);
 }

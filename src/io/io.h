@@ -17,6 +17,10 @@
 // Every file operation returns 0 or the system's error number; a caller that
 // handles the failure keeps that number in a local for its message.
 
+// One line on standard error, its pieces one after the other, whatever
+// its length; console output is flushed first.
+void ErrorLine(std::initializer_list<std::string_view> parts);
+
 // Unchecked operations: a non-zero result ends the program at once, after one
 // line on standard error naming the operation, the file and the error
 // number, with that number as exit code (255 when it does not fit).
@@ -197,6 +201,10 @@ struct TReplacement {
 
 // 0 or the error number.
 std::int32_t BeginReplacement(TReplacement& r, std::string_view shown);
+// For a dry run: 0, or the error number that step 1 would meet for shown as
+// far as can be told without creating anything (a file that is not a
+// regular file, a directory that is missing or may not be written to).
+std::int32_t ForeseeReplacement(std::string_view shown);
 void CompleteReplacement(TReplacement& r);
 void OpenDirectoryFirst(TReplacement& r);
 bool ChangedMeanwhile(const TReplacement& r);
@@ -244,15 +252,55 @@ void UnknownWord(std::string_view what, std::string_view word, const TLinePlace&
                  const std::string_view (&known)[N]) {
   UnknownWord(what, word, at, known, N);
 }
+// The same with the known keywords in an array of count.
+void UnknownKeyword(std::string_view keyword, const TLinePlace& at,
+                    const std::string_view* known, std::size_t count);
 // The value of word as StrToInt reads it; a word that is not wholly a number
 // gives 0, "! Invalid number <word> in <file>, line <n>" and a mistake.
 std::int32_t ConfigNumber(std::string_view word, const TLinePlace& at);
 
 // ---- Console ---------------------------------------------------------------
-// Buffered; unchecked: a failed console write ends the program.
+// Buffered. A console that can no longer be written to (a closed pipe, a
+// full disk) must not cut a segment off from its rewrite, report and
+// notification: its first failure is kept in ConsoleLostError, and from
+// then on console output is dropped. The program ends with that number
+// (EndRun).
+
+// 0 while the console can be written to; set only by the functions below.
+extern std::int32_t ConsoleLostError;
+// Notes a failed console write: output is dropped from now on.
+void ConsoleLost(std::int32_t error);
 
 void ConsoleLine(std::initializer_list<std::string_view> parts);
 inline void ConsoleLine(std::string_view line) {
-  Unchecked(platform::ConsoleWriteLine(line), "write", "standard output");
+  if (ConsoleLostError != 0) return;
+  if (std::int32_t err = platform::ConsoleWriteLine(line); err != 0) [[unlikely]]
+    ConsoleLost(err);
 }
 void ConsoleText(std::string_view text);  // without line end
+// Hands the buffered console output to the system now, as before a step
+// that changes a file or starts a command, so the lines that lead up to it
+// are out first.
+void FlushConsole();
+// Ends the program with code after the last console output; a console lost
+// during the run ends it instead with the console's error number, after one
+// line on standard error.
+[[noreturn]] void EndRun(std::int32_t code);
+
+// ---- Run log -----------------------------------------------------------------
+// The dated record of a run that the control file's LOGFILE names: one line
+// per event, each beginning with the local "YYYY-MM-DD HH:MM:SS" and, in a
+// dry run, "dry run: ". Every line is appended with one write of its own,
+// so the lines of two runs at once never mix. A log that cannot be opened
+// or written gets one console line, "! Unable to write log <path> - error
+// <n>", and the run goes on without it.
+
+// Opens (creates) the log at path, relative to the current directory; the
+// empty path keeps no log.
+void OpenRunLog(std::string_view path, bool dryRun);
+// One line of the log, its pieces one after the other, whatever its length.
+// Nothing happens while no log is open.
+void LogLine(std::initializer_list<std::string_view> parts);
+// The last line of a run, "run ended with exit status <code>"; then the log
+// is closed. Called on every way out that the program takes itself.
+void LogEnd(std::int32_t code);

@@ -21,6 +21,19 @@ std::int32_t BeginReplacement(TReplacement& r, std::string_view shown) {
   return CreateTempText(r.file, dir, base, r.shown, r.temp);
 }
 
+std::int32_t ForeseeReplacement(std::string_view shown) {
+  Str255 target(shown);
+  platform::FileInfo info;
+  if (platform::StatPath(shown, info, false) == 0 && info.link) {
+    std::int32_t err = platform::ResolveLinks(shown, target);
+    if (err != 0) return err;
+  }
+  if (platform::StatPath(target, info) == 0 && !info.regular) return platform::kAccessDenied;
+  std::string_view dir, base;
+  platform::SplitDirectory(target, dir, base);
+  return platform::CanCreateIn(dir);
+}
+
 void AbandonReplacement(TReplacement& r) {
   platform::DiscardTemp(r.file.handle, r.temp);
   r.file.handle = platform::kNoFile;
@@ -52,14 +65,9 @@ bool ChangedMeanwhile(const TReplacement& r) {
 // saying so: the file holds its new content.
 [[noreturn]] void FailedAfterRename(const TReplacement& r, std::string_view what,
                                     std::int32_t error) {
-  Str11 number = IntToStr(error);
-  Str255 line("! ");
-  line += r.shown;
-  line += " was rewritten, but ";
-  line += what;
-  line += " - error ";
-  line += number;
-  platform::ErrorLine(line);
+  ErrorLine({"! ", r.shown, " was rewritten, but ", what, " - error ", IntToStr(error)});
+  LogLine({r.shown, " was rewritten, but ", what, " - error ", IntToStr(error)});
+  LogEnd(error >= 1 && error <= 255 ? error : 255);
   platform::Exit(error >= 1 && error <= 255 ? error : 255);
 }
 

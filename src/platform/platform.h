@@ -290,6 +290,10 @@ struct ManualLines {
 };
 ManualLines WhereTheManualIs();
 
+// 0 when new files may be created in the directory dir (empty: the current
+// one); kPathNotFound when it is missing or not a directory, else the error
+// a creation would meet (kAccessDenied, kWriteProtect). Creates nothing.
+std::int32_t CanCreateIn(std::string_view dir);
 // The character that ends a directory part of a path ("/" on POSIX, "\" on
 // Windows).
 char DirSeparator();
@@ -374,5 +378,11 @@ struct LocalTime {
   std::int32_t hour, minute, second;
 };
 LocalTime Now();
+
+// Opens a regular file for appending, creating it when missing: every
+// write lands at its end, also while other processes append to it, so one
+// write is never mixed with another's. Anything but a regular file (a FIFO,
+// a device) is refused with kAccessDenied, never waited for.
+std::int32_t OpenAppend(std::string_view path, FileHandle& file);
 
 }  // namespace platform

@@ -1005,6 +1005,17 @@ std::int32_t UsableDirectory(std::string_view path) {
   return 0;
 }
 
+std::int32_t CanCreateIn(std::string_view dir) {
+  CPath p(dir.empty() ? std::string_view(".") : dir);
+  if (!p.ok) return kFilenameTooLong;
+  struct stat st;
+  if (stat(p.text, &st) != 0) return errno == ENOENT || errno == ENOTDIR ? kPathNotFound
+                                                                           : LastError();
+  if (!S_ISDIR(st.st_mode)) return kPathNotFound;
+  if (access(p.text, W_OK | X_OK) != 0) return LastError();
+  return 0;
+}
+
 char DirSeparator() { return '/'; }
 
 bool IsDirSeparator(char c) { return c == '/'; }
@@ -1114,6 +1125,24 @@ std::int32_t RunCommand(std::string_view interpreter, std::string_view command,
   }
   if (WIFEXITED(wstatus)) status = WEXITSTATUS(wstatus);
   else if (WIFSIGNALED(wstatus)) status = 128 + WTERMSIG(wstatus);
+  return 0;
+}
+
+std::int32_t OpenAppend(std::string_view path, FileHandle& file) {
+  file = kNoFile;
+  CPath p(path);
+  if (!p.ok) return kFilenameTooLong;
+  // O_NONBLOCK: a FIFO without a reader must not hold the run up.
+  int fd = ::open(p.text, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+  if (fd < 0 && errno == ENXIO) return kAccessDenied;  // a FIFO that no one reads
+  if (fd < 0) return LastError(p.text);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kAccessDenied;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file = fd;
   return 0;
 }
 

@@ -524,6 +524,40 @@ TEST_F(PlatformTest, RemoveStaleTempsTakesOnlyItsOwnPattern) {
   EXPECT_EQ(0, platform::RemoveStaleTemps("nodir", "NET999.118"));
 }
 
+// Two handles appending to one file put every write at the end, whatever
+// the other wrote meanwhile; a file that exists keeps its content, and a
+// directory is refused.
+TEST_F(PlatformTest, OpenAppendWritesAtTheEndForEveryHandle) {
+  Write("log", "old\n");
+  platform::FileHandle a, b;
+  ASSERT_EQ(0, platform::OpenAppend("log", a));
+  ASSERT_EQ(0, platform::OpenAppend("log", b));
+  for (const char* line : {"a1\n", "b1\n", "a2\n"}) {
+    platform::FileHandle h = line[0] == 'a' ? a : b;
+    EXPECT_EQ(0, platform::Write(h, line, 3));
+  }
+  platform::Close(a);
+  platform::Close(b);
+  EXPECT_EQ("old\na1\nb1\na2\n", Read("log"));
+  ASSERT_EQ(0, platform::OpenAppend("new.log", a));
+  platform::Close(a);
+  EXPECT_TRUE(Exists("new.log"));
+  std::filesystem::create_directory(Dir() / "dir");
+  EXPECT_EQ(platform::kAccessDenied, platform::OpenAppend("dir", a));
+  EXPECT_EQ(platform::kPathNotFound, platform::OpenAppend("missing/x.log", a));
+}
+
+// What a dry run foresees of a creation: a directory that is there, one
+// that is missing, a file where a directory is named.
+TEST_F(PlatformTest, CanCreateInTellsAMissingDirectory) {
+  Write("file", "");
+  std::filesystem::create_directory(Dir() / "dir");
+  EXPECT_EQ(0, platform::CanCreateIn(""));
+  EXPECT_EQ(0, platform::CanCreateIn("dir"));
+  EXPECT_EQ(platform::kPathNotFound, platform::CanCreateIn("missing"));
+  EXPECT_EQ(platform::kPathNotFound, platform::CanCreateIn("file"));
+}
+
 TEST_F(PlatformTest, WriteAtFillsInEarlierBytesAndKeepsThePosition) {
   platform::FileHandle file;
   ASSERT_EQ(0, platform::Create("seg", file));

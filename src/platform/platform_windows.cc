@@ -960,6 +960,21 @@ std::int32_t UsableDirectory(std::string_view path) {
   return ListDirectory(listed.View(), dirLength, [](const WIN32_FIND_DATAA&) {});
 }
 
+// The read-only attribute of a directory does not keep files from being
+// created in it: only a missing directory is foreseen.
+std::int32_t CanCreateIn(std::string_view dir) {
+  SysPath p(dir.empty() ? std::string_view(".") : dir);
+  if (!p.ok) return kFilenameTooLong;
+  DWORD attributes = GetFileAttributesA(p.text);
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD e = GetLastError();
+    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_INVALID_NAME)
+      return kPathNotFound;
+    return static_cast<std::int32_t>(e);
+  }
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? kPathNotFound : 0;
+}
+
 char DirSeparator() { return '\\'; }
 
 bool IsDirSeparator(char c) { return IsSeparator(c); }
@@ -1088,6 +1103,22 @@ std::int32_t RunCommand(std::string_view interpreter, std::string_view command,
   if (err != 0) return err;
   status = static_cast<std::int32_t>(code);
   return 0;
+}
+
+std::int32_t OpenAppend(std::string_view path, FileHandle& file) {
+  file = kNoFile;
+  SysPath p(path);
+  if (!p.ok) return kFilenameTooLong;
+  // FILE_APPEND_DATA alone: the system puts every write at the end.
+  HANDLE h = CreateFileA(p.text, FILE_APPEND_DATA,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return LastError();
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    CloseHandle(h);
+    return kAccessDenied;
+  }
+  return Remember(h, FILE_APPEND_DATA, p.text, file);
 }
 
 LocalDate Today() {

@@ -53,12 +53,7 @@ void Usage() {
 // A command line that cannot be used: two lines on standard error, as GNU
 // tools write them, and exit code 1.
 [[noreturn]] void BadCommandLine(std::string_view problem, std::string_view argument) {
-  Str255 line("listward: ");
-  line += problem;
-  line += " '";
-  line += argument;
-  line += "'";
-  platform::ErrorLine(line.View());
+  ErrorLine({"listward: ", problem, " '", argument, "'"});
   platform::ErrorLine("Try 'listward --help'.");
   platform::Exit(1);
 }
@@ -104,6 +99,9 @@ void CheckInbound(const TRunSettings& settings) {
   if (err == 0) return;
   ConsoleLine({"! Unable to use inbound directory ", settings.InboundWritten, " - error ",
                IntToStr(err), " - exiting..."});
+  LogLine({"unable to use inbound directory ", settings.InboundWritten, " - error ",
+           IntToStr(err)});
+  LogEnd(err <= 255 ? err : 255);
   platform::Exit(err <= 255 ? err : 255);
 }
 
@@ -148,20 +146,28 @@ int RunProgram() {
   // Made current again after each command.
   Str255 savedDir;
   Unchecked(platform::GetCurrentDir(savedDir), "read", "the current directory");
-  ReadControlFile();
+  if (!ReadControlFile()) platform::Exit(1);
+  OpenRunLog(RunSettings.LogFile, dryRun);
+  LogLine({"ListWard ", kVersion, " started with control file ", RunSettings.ControlFile,
+           dryRun ? ", dry run" : "", RunSettings.Touch ? "" : ", NOTOUCH"});
   ReadCheckTables(RunSettings.TabFile, CheckTables);
   if (ConfigMistakes) {
     ConsoleLine("! Configuration mistakes found - nothing changed - exiting...");
+    LogLine({"configuration mistakes found - nothing changed"});
+    LogEnd(1);
     platform::Exit(1);
   }
   CheckInbound(RunSettings);
   TotalCounts = TErrorCounters();
   bool anySegmentDone = false;  // some segment reached its summary
+  bool anyFailed = false;
   for (int i = 0; i < RunSettings.SegmentCount; ++i) {
-    if (ProcessSegment(RunSettings, RunSettings.Segments[i], CheckTables, savedDir, TotalCounts))
-      anySegmentDone = true;
+    const TSegmentOutcome outcome =
+        ProcessSegment(RunSettings, RunSettings.Segments[i], CheckTables, savedDir, TotalCounts);
+    anySegmentDone = anySegmentDone || outcome.completed;
+    anyFailed = anyFailed || outcome.failed;
   }
   RunClosingCommand(RunSettings, anySegmentDone, savedDir);
   FinalReport(TotalCounts, CheckTables);
-  return 0;
+  return anyFailed ? kSegmentFailedExit : 0;
 }

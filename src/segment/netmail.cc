@@ -211,9 +211,13 @@ struct TNetmailJob {
   platform::LocalTime now;
 };
 
-void Unable(const TNetmailJob& job, std::int32_t err) {
+// Always false, for the caller to hand on.
+bool Unable(const TNetmailJob& job, std::int32_t err) {
   ConsoleLine({"! Unable to write netmail to ", job.node, " in ", job.settings.Netmail,
                " - error ", IntToStr(err)});
+  LogLine({"unable to write netmail to ", job.node, " in ", job.settings.Netmail, " - error ",
+           IntToStr(err)});
+  return false;
 }
 
 void BeginMessage(TMessage& m, const TNetmailJob& job, int part, int parts) {
@@ -280,34 +284,31 @@ void BeginMessage(TMessage& m, const TNetmailJob& job, int part, int parts) {
 bool FinishMessage(TMessage& m, const TNetmailJob& job, std::uint32_t& number) {
   m.Byte('\0');
   Str255 path;
-  if (std::int32_t err = StoreMessage(job.settings.Netmail, m.View(), number, path); err != 0) {
-    Unable(job, err);
-    return false;
-  }
+  if (std::int32_t err = StoreMessage(job.settings.Netmail, m.View(), number, path); err != 0)
+    return Unable(job, err);
   ConsoleLine({"# Netmail to ", job.node, " written as ", path});
+  LogLine({"netmail to ", job.node, " written as ", path});
   ++number;
   return true;
 }
 
 }  // namespace
 
-void WriteNetmail(const TRunSettings& settings, const TErrorCounters& counts,
+bool WriteNetmail(const TRunSettings& settings, const TErrorCounters& counts,
                   const TSegmentEntry& entry, std::string_view segmentPath,
                   std::string_view reportFile) {
-  if (settings.Netmail.Empty()) return;
+  if (settings.Netmail.Empty()) return true;
   const std::int64_t errors = SegmentErrors(counts);
-  if (errors == 0 && settings.NetmailFor != TNetmailFor::All) return;
+  if (errors == 0 && settings.NetmailFor != TNetmailFor::All) return true;
   TNetmailJob job{settings, entry.Node, {}, {}, {}, {}, platform::Now()};
   if (settings.DryRun) {
     ConsoleLine({"# Dry run: would write netmail to ", job.node, " in ", settings.Netmail});
-    return;
+    LogLine({"would write netmail to ", job.node, " in ", settings.Netmail});
+    return true;
   }
   const std::uint16_t zone = settings.Zone > 0 && settings.Zone <= 65535
                                  ? static_cast<std::uint16_t>(settings.Zone) : 0;
-  if (!ParseFidoAddress(entry.Node, zone, job.to)) {
-    Unable(job, platform::kInvalidParameter);
-    return;
-  }
+  if (!ParseFidoAddress(entry.Node, zone, job.to)) return Unable(job, platform::kInvalidParameter);
   if (settings.NetmailFromSet)
     job.from = settings.NetmailFrom;
   else
@@ -332,10 +333,8 @@ void WriteNetmail(const TRunSettings& settings, const TErrorCounters& counts,
 
   TNumbering numbering;
   if (std::int32_t err = platform::ListEntries(settings.Netmail, NoteNumber, &numbering);
-      err != 0) {
-    Unable(job, err);
-    return;
-  }
+      err != 0)
+    return Unable(job, err);
   // 1.msg is by custom the area's high-water mark, which tossers keep.
   std::uint32_t number = numbering.highest < 2 ? 2 : numbering.highest + 1;
   // Temporary files that killed runs left here are not removed: another
@@ -357,10 +356,7 @@ void WriteNetmail(const TRunSettings& settings, const TErrorCounters& counts,
   }
   CloseText(input);
   if (err == 0) err = report.Open();
-  if (err != 0) {
-    Unable(job, err);
-    return;
-  }
+  if (err != 0) return Unable(job, err);
   TMessage message(buffer);
   int part = 1;
   size = 0;
@@ -377,8 +373,6 @@ void WriteNetmail(const TRunSettings& settings, const TErrorCounters& counts,
     size += line.Length() + 1;
   }
   CloseText(input);
-  if (err != 0)
-    Unable(job, err);
-  else if (stored)
-    FinishMessage(message, job, number);
+  if (err != 0) return Unable(job, err);
+  return stored && FinishMessage(message, job, number);
 }

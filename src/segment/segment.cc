@@ -101,16 +101,19 @@ TOpened OpenSegment(std::string_view readPath, std::string_view path, bool touch
   }
 }
 
-void CopyComment(std::string_view cmtFile, TextFile& report) {
+// Copies the comment file to the top of report; with none (a dry run) it
+// is read all the same, so that one that cannot be read ends a dry run as
+// it ends the real one.
+void CopyComment(std::string_view cmtFile, TextFile* report) {
   // A 64 KiB buffer: static, off the stack, with no heap.
   static TextFile comment;
   if (OpenTextAnyCase(comment, cmtFile) != 0) return;
   Str255 line;
   while (!AtEnd(comment)) {
     MustReadLine(comment, line);
-    MustWriteLine(report, {line});
+    if (report != nullptr) MustWriteLine(*report, {line});
   }
-  MustWriteLine(report, {""});
+  if (report != nullptr) MustWriteLine(*report, {""});
   MustClose(comment);
 }
 
@@ -176,30 +179,26 @@ std::string_view DamageText(TDamage damage) {
   }
 }
 
-// The line that says a damaged segment was left as it was.
+// The line that says a damaged segment was left as it was. Written in
+// pieces: with a long path it is longer than any short string.
 void NotRewritten(std::string_view path, const TDamageWatch& damage, TextFile* report) {
   Str11 line = IntToStr(static_cast<std::int32_t>(damage.foundLine));
-  Str255 text("! ");
-  text += path;
-  if (damage.found == TDamage::TextAfterEnd) {
-    text += " not rewritten: text after the end-of-file mark at line ";
-    text += line;
-  } else {
-    text += " not rewritten: line ";
-    text += line;
-    text += DamageText(damage.found);
-  }
-  ConsoleLine(text);
-  if (report != nullptr) MustWriteLine(*report, {text});
+  const bool afterEnd = damage.found == TDamage::TextAfterEnd;
+  const std::string_view what = afterEnd
+                                    ? " not rewritten: text after the end-of-file mark at line "
+                                    : " not rewritten: line ";
+  const std::string_view tail = afterEnd ? "" : DamageText(damage.found);
+  ConsoleLine({"! ", path, what, line, tail});
+  if (report != nullptr) MustWriteLine(*report, {"! ", path, what, line, tail});
+  LogLine({path, ":", what, line, tail});
 }
 
 // The line that says a segment replaced during the run was left as it was.
 void ChangedDuringRun(std::string_view path, TextFile* report) {
-  Str255 text("! ");
-  text += path;
-  text += " changed during the run - not rewritten";
-  ConsoleLine(text);
-  if (report != nullptr) MustWriteLine(*report, {text});
+  constexpr std::string_view kChanged = " changed during the run - not rewritten";
+  ConsoleLine({"! ", path, kChanged});
+  if (report != nullptr) MustWriteLine(*report, {"! ", path, kChanged});
+  LogLine({path, ": changed during the run - not rewritten, not notified"});
 }
 
 void Summary(const TErrorCounters& counts, const TCheckTables& tables, TextFile* report) {
@@ -219,6 +218,7 @@ void Summary(const TErrorCounters& counts, const TCheckTables& tables, TextFile*
 // Console only: the cron log of a weekly run names the segment that did not
 // come.
 void NoFileFound(const TRunSettings& settings, const TSegmentEntry& entry) {
+  LogLine({entry.SegmentFile, ": no file found"});
   if (settings.InboundWritten.Empty())
     ConsoleLine({"# No file found for ", entry.SegmentFile});
   else
@@ -246,25 +246,33 @@ struct TSegmentJob {
   TextFile* ReportText() const { return dry ? nullptr : &report.file; }
 };
 
-// Opens and locks the segment, unless it is no segment or is not there.
-bool OpenStep(const TSegmentJob& job) {
-  if (NotASegment(job.readPath, job.path)) return false;
-  switch (OpenSegment(job.readPath, job.path, job.rewrite, !job.dry, job.source)) {
-    case TOpened::Open: return true;
-    case TOpened::Missing: NoFileFound(job.settings, job.entry); return false;
-    case TOpened::Failed: return false;
+// Opens and locks the segment, unless it is no segment or is not there;
+// Failed after the console line of what was found instead.
+TOpened OpenStep(const TSegmentJob& job) {
+  if (NotASegment(job.readPath, job.path)) {
+    LogLine({job.path, ": skipped - an archive or a difference file, not a segment"});
+    return TOpened::Failed;
   }
-  return false;
+  TOpened opened = OpenSegment(job.readPath, job.path, job.rewrite, !job.dry, job.source);
+  if (opened == TOpened::Missing) NoFileFound(job.settings, job.entry);
+  if (opened == TOpened::Failed) LogLine({job.path, ": skipped - it cannot be opened"});
+  return opened;
 }
 
 // Begins the replacements of the segment (unless only checked) and of the
-// report (unless a dry run); on failure the segment is closed and nothing
-// is left behind.
+// report; a dry run looks whether a real run could begin them. On failure
+// the segment is closed and nothing is left behind.
 bool BeginStep(const TSegmentJob& job) {
   const Str255& path = job.path;
   const Str255& reportFile = job.entry.ReportFile;
-  if (std::int32_t err = job.touch ? BeginReplacement(job.segment, path) : 0; err != 0) {
-    ConsoleLine({"! Unable to rename ", path, " - error ", IntToStr(err)});
+  std::int32_t err = 0;
+  if (job.touch)
+    err = BeginReplacement(job.segment, path);
+  else if (job.dry && job.rewrite)
+    err = ForeseeReplacement(path);
+  if (err != 0) {
+    ConsoleLine({"! Unable to create ", path, " - error ", IntToStr(err)});
+    LogLine({path, ": not rewritten - unable to create ", path, " - error ", IntToStr(err)});
     MustClose(job.source);
     return false;
   }
@@ -274,12 +282,13 @@ bool BeginStep(const TSegmentJob& job) {
   if (job.touch) Unchecked(platform::StatFile(job.source.handle, job.segment.old), "read", path);
   // A report named like the segment would be written over the segment
   // itself: the file is in use, as a system that locks open files would say.
-  std::int32_t reportErr = 0;
-  if (!job.dry)
-    reportErr = platform::SameFile(reportFile, path) ? platform::kSharingViolation
-                                                     : BeginReplacement(job.report, reportFile);
+  std::int32_t reportErr = platform::SameFile(reportFile, path) ? platform::kSharingViolation
+                           : job.dry ? ForeseeReplacement(reportFile)
+                                     : BeginReplacement(job.report, reportFile);
   if (reportErr != 0) {
     ConsoleLine({"! Unable to create ", reportFile, " - error ", IntToStr(reportErr)});
+    LogLine({path, ": not processed - unable to create its report ", reportFile, " - error ",
+             IntToStr(reportErr)});
     MustClose(job.source);
     if (job.touch) AbandonReplacement(job.segment);
     return false;
@@ -290,7 +299,7 @@ bool BeginStep(const TSegmentJob& job) {
 // The report's opening lines, then every line of the segment checked.
 TLinePass CheckStep(const TSegmentJob& job, const Str255& header, TSegmentState& state,
                     const TCheckTables& tables) {
-  if (!job.dry) CopyComment(job.settings.CmtFile, job.report.file);
+  CopyComment(job.settings.CmtFile, job.ReportText());
   // A line feed alone, without CR on Windows too, as in the report.
   ConsoleText("\n");
   ConsoleLine({"# Processing file ", job.path});
@@ -315,43 +324,57 @@ TLinePass CheckStep(const TSegmentJob& job, const Str255& header, TSegmentState&
   return pass;
 }
 
-// Whether the new segment is to replace the old one: not when it is damaged
-// or changed meanwhile. A segment to be rewritten gets its CRC in the header
-// and its header line on the console.
-bool SealStep(const TSegmentJob& job, TLinePass& pass) {
+// What becomes of the new segment, as the check pass leaves it.
+enum class TSeal : std::uint8_t { Replace, Keep, Damaged, Changed };
+
+// Replace unless the segment is only checked, damaged or changed meanwhile.
+// A segment to be rewritten gets its CRC in the header and its header line
+// on the console.
+TSeal SealStep(const TSegmentJob& job, TLinePass& pass) {
   const Str255& path = job.path;
   const TDamageWatch damage = job.source.damage;
-  bool replace = job.touch && damage.found == TDamage::None;
   if (job.rewrite && damage.found != TDamage::None) {
     if (job.touch) AbandonReplacement(job.segment);
     NotRewritten(path, damage, job.ReportText());
-  } else if (job.touch && ChangedMeanwhile(job.segment)) {
+    return TSeal::Damaged;
+  }
+  if (job.touch && ChangedMeanwhile(job.segment)) {
     // A new segment arrived while the old one was checked: it stays, and
     // is checked by the next run.
-    replace = false;
     AbandonReplacement(job.segment);
     ChangedDuringRun(path, job.ReportText());
-  } else if (job.rewrite) {
-    Str5 crcText = CrcText(pass.crc);
-    if (job.touch) {
-      Unchecked(FlushText(job.segment.file), "write", path);
-      Unchecked(platform::WriteAt(job.segment.file.handle, pass.firstLine.Length() - 5,
-                                  crcText.View().data(), crcText.Length()),
-                "write", path);
-    }
-    pass.firstLine.Truncate(pass.firstLine.Length() - 5);
-    pass.firstLine += crcText;
-    if (job.touch)
-      ConsoleLine(pass.firstLine);
-    else
-      ConsoleLine({"# Dry run: ", path, " would be rewritten with header ", pass.firstLine});
+    return TSeal::Changed;
   }
-  return replace;
+  if (!job.rewrite) {
+    LogLine({path, ": checked and left as it was (NOTOUCH)"});
+    return TSeal::Keep;
+  }
+  Str5 crcText = CrcText(pass.crc);
+  if (job.touch) {
+    Unchecked(FlushText(job.segment.file), "write", path);
+    Unchecked(platform::WriteAt(job.segment.file.handle, pass.firstLine.Length() - 5,
+                                crcText.View().data(), crcText.Length()),
+              "write", path);
+  }
+  pass.firstLine.Truncate(pass.firstLine.Length() - 5);
+  pass.firstLine += crcText;
+  if (!job.touch) {
+    ConsoleLine({"# Dry run: ", path, " would be rewritten with header ", pass.firstLine});
+    LogLine({path, ": would be rewritten, header CRC ", crcText});
+    return TSeal::Keep;
+  }
+  ConsoleLine(pass.firstLine);
+  return TSeal::Replace;
 }
 
+// What the last step made of the segment and its report.
+enum class TFinish : std::uint8_t { Done, ReportLost, Changed };
+
 // Puts the report and (when replace) the segment in place, then lets go of
-// the segment.
-void FinishStep(const TSegmentJob& job, bool replace) {
+// the segment. crcText: the new header's, for the log.
+TFinish FinishStep(const TSegmentJob& job, bool replace, std::string_view crcText) {
+  TFinish end = TFinish::Done;
+  bool placed = false;
   if (!job.dry) {
     // Both files are complete and on the disk, and the directories to
     // flush are open, before anything is renamed: a failure up to here
@@ -361,37 +384,52 @@ void FinishStep(const TSegmentJob& job, bool replace) {
     if (replace) CompleteReplacement(job.segment);
     OpenDirectoryFirst(job.report);
     if (replace) OpenDirectoryFirst(job.segment);
-    // A console that can no longer be written to ends the run before
-    // anything is changed.
-    Unchecked(platform::ConsoleFlush(), "write", "standard output");
+    // The lines that lead up to the renames are out before them.
+    FlushConsole();
     // The report goes first: once the segment is replaced, its findings
-    // are in the report whatever happens next.
+    // are in the report whatever happens next. A report that cannot be put
+    // in place keeps the segment as it was, so that the next run finds the
+    // findings again.
     if (ChangedMeanwhile(job.report)) {
       AbandonReplacement(job.report);
       ConsoleLine({"! ", job.entry.ReportFile, " changed during the run - not replaced"});
+      end = TFinish::ReportLost;
+      if (replace) {
+        AbandonReplacement(job.segment);
+        ConsoleLine({"! ", job.path, " not rewritten - its report ", job.entry.ReportFile,
+                     " could not be written"});
+      }
+      LogLine({job.path, replace ? ": not rewritten" : ": checked", " - its report ",
+               job.entry.ReportFile, " changed during the run and was not replaced, not notified"});
     } else {
       PutInPlace(job.report);
     }
     CloseDirectory(job.report);
-    if (replace && ChangedMeanwhile(job.segment)) {
-      AbandonReplacement(job.segment);
-      ChangedDuringRun(job.path, nullptr);
-    } else if (replace) {
-      PutInPlace(job.segment);
+    if (replace && end == TFinish::Done) {
+      if (ChangedMeanwhile(job.segment)) {
+        AbandonReplacement(job.segment);
+        ChangedDuringRun(job.path, nullptr);
+        end = TFinish::Changed;
+      } else {
+        PutInPlace(job.segment);
+        placed = true;
+        LogLine({job.path, ": rewritten, header CRC ", crcText});
+      }
     }
   }
   CloseDirectory(job.segment);
   // Closing lets go of the segment's lock, so only now, when the new
   // segment is in place.
   std::int32_t closed = CloseText(job.source);
-  if (closed != 0 && replace) FailedAfterRename(job.segment, "closing it failed", closed);
+  if (closed != 0 && placed) FailedAfterRename(job.segment, "closing it failed", closed);
   Unchecked(closed, "close", job.path);
+  return end;
 }
 
 // Everything after locating: open, begin, check, finish.
-bool CheckSegment(const TRunSettings& settings, const TSegmentEntry& entry,
-                  const TCheckTables& tables, std::string_view savedDir, TErrorCounters& totals,
-                  const Str255& path, const Str255& readPath) {
+TSegmentOutcome CheckSegment(const TRunSettings& settings, const TSegmentEntry& entry,
+                             const TCheckTables& tables, std::string_view savedDir,
+                             TErrorCounters& totals, const Str255& path, const Str255& readPath) {
   // Each holds a 64 KiB buffer: static, off the stack, as the program
   // allocates nothing on the heap.
   static TextFile source;
@@ -405,41 +443,73 @@ bool CheckSegment(const TRunSettings& settings, const TSegmentEntry& entry,
   BuildNodelistDate(date, dayNumber);
   const Str255 header = NodelistHeaderLine(date, dayNumber);
 
-  if (!OpenStep(job) || !BeginStep(job)) return false;
+  TSegmentOutcome outcome;
+  const TOpened opened = OpenStep(job);
+  if (opened != TOpened::Open) {
+    outcome.failed = opened == TOpened::Failed;
+    return outcome;
+  }
+  if (!BeginStep(job)) {
+    outcome.failed = true;
+    return outcome;
+  }
   TSegmentFindings findings(job.ReportText());
   TSegmentState state;
   state.CurrentZone = settings.Zone;
   state.CurrentNet = settings.Net;
   state.Findings = &findings;
   TLinePass pass = CheckStep(job, header, state, tables);
-  bool replace = SealStep(job, pass);
+  const TSeal seal = SealStep(job, pass);
   Summary(state.Counts, tables, job.ReportText());
-  FinishStep(job, replace);
+  const TFinish end = FinishStep(job, seal == TSeal::Replace,
+                                 pass.firstLine.View().substr(pass.firstLine.Length() - 5));
   AddCounts(totals, state.Counts);
-  RunNotification(settings, state.Counts, entry.Node, entry.ReportFile, savedDir);
-  WriteNetmail(settings, state.Counts, entry, path, entry.ReportFile);
-  return true;
+  const std::int64_t errors = SegmentErrors(state.Counts);
+  std::int64_t counted = 0;
+  for (const TCounterRow& row : ShownCounterRows(tables)) counted += state.Counts.*row.Counter;
+  LogLine({path, ": ", IntToStr(static_cast<std::int32_t>(errors)), " errors, ",
+           IntToStr(static_cast<std::int32_t>(counted - errors)), " warnings, report ",
+           entry.ReportFile, dry ? " (not written)" : ""});
+  outcome.completed = true;
+  // A segment that changed meanwhile is checked anew by the next run, and
+  // a report that is not this run's tells the node nothing of it: neither
+  // is sent now.
+  const bool changed = seal == TSeal::Changed || end == TFinish::Changed;
+  bool mailed = true;
+  if (!changed && end != TFinish::ReportLost) {
+    RunNotification(settings, state.Counts, entry.Node, entry.ReportFile, savedDir);
+    mailed = WriteNetmail(settings, state.Counts, entry, path, entry.ReportFile);
+  }
+  outcome.failed = seal == TSeal::Damaged || changed || end != TFinish::Done || !mailed;
+  return outcome;
 }
 
 }  // namespace
 
-bool ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
-                    const TCheckTables& tables, std::string_view savedDir,
-                    TErrorCounters& totals) {
+TSegmentOutcome ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
+                               const TCheckTables& tables, std::string_view savedDir,
+                               TErrorCounters& totals) {
   // Some 76 KiB: static, off the stack, as the program allocates nothing
   // on the heap.
   static TOwnFiles own;
+  // The last segment's lines are out before anything of this one is done;
+  // a console lost here is noticed here, not by a step that must succeed.
+  FlushConsole();
   FindOwnFiles(settings, own);
   TLocated located = LocateSegment(settings, entry.SegmentFile, own);
-  bool done = false;
+  TSegmentOutcome outcome;
   if (located.path.Empty()) {
+    // Reported: an archive that could not be unpacked or held no segment,
+    // which is no week without a file.
     if (!located.reported) NoFileFound(settings, entry);
+    else LogLine({entry.SegmentFile, ": skipped - no segment taken from its archive"});
+    outcome.failed = located.reported;
   } else {
-    done = CheckSegment(settings, entry, tables, savedDir, totals, located.path,
-                        located.readPath);
+    outcome = CheckSegment(settings, entry, tables, savedDir, totals, located.path,
+                           located.readPath);
   }
   ReleaseLocated(located);
-  return done;
+  return outcome;
 }
 
 void ReportOldTempFile() {

@@ -16,12 +16,24 @@
 // or of a segment before it gives up.
 inline constexpr int kLockWaitSeconds = 60;
 
+// What became of one FILE entry.
+struct TSegmentOutcome {
+  // Reached its summary, and its counts were added to the totals; a run
+  // that ends early adds nothing.
+  bool completed = false;
+  // A file was found but not processed as asked: not rewritten because of
+  // an error, damaged, changed during the run, its report not written, an
+  // archive not unpacked, a file that is no segment. In a dry run, what the
+  // real run would meet. No file this week is no failure, and neither are
+  // findings.
+  bool failed = false;
+};
+
 // Checks one FILE entry: locate, check every line, rewrite (unless
-// NOTOUCH), report, add its counts to totals, notify. True when the segment
-// reached its summary; a run that ends early adds nothing to totals.
-bool ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
-                    const TCheckTables& tables, std::string_view savedDir,
-                    TErrorCounters& totals);
+// NOTOUCH), report, add its counts to totals, notify.
+TSegmentOutcome ProcessSegment(const TRunSettings& settings, const TSegmentEntry& entry,
+                               const TCheckTables& tables, std::string_view savedDir,
+                               TErrorCounters& totals);
 
 // Says once on the console when the current directory holds the temporary
 // file of an older version's interrupted run, which is kept.
@@ -157,14 +169,14 @@ std::uint16_t UpdateCrc16(std::string_view bytes, std::uint16_t crc);
 Str5 CrcText(std::uint16_t crc);
 
 // ---- Commands ------------------------------------------------------------------
-
 // Runs NOTIFY or NOERR for the segment just completed, chosen by its
 // counts, in NOTIFYPATH; savedDir is made current again afterwards. A dry
 // run names the command instead of running it.
 void RunNotification(const TRunSettings& settings, const TErrorCounters& counts,
                      std::string_view node, std::string_view reportFile,
                      std::string_view savedDir);
-// The errors of a segment that choose NOTIFY over NOERR.
+// The errors of a segment that choose NOTIFY over NOERR; the other
+// findings are warnings.
 std::int64_t SegmentErrors(const TErrorCounters& counts);
 // Runs EXECUTE in EXECUTEPATH when a segment was completed (a dry run
 // names it).
@@ -180,7 +192,8 @@ void RunClosingCommand(const TRunSettings& settings, bool anySegmentDone,
 // name first and then put at the area's highest message number + 1 (at
 // least 2), or the next free one, never over a message. The first entry
 // line of the segment at segmentPath gives the addressee. A dry run only
-// names the message. A failure is said on the console and the run goes on.
-void WriteNetmail(const TRunSettings& settings, const TErrorCounters& counts,
+// names the message. A failure is said on the console and in the log, and
+// the run goes on; false then, so the week's outcome shows it.
+bool WriteNetmail(const TRunSettings& settings, const TErrorCounters& counts,
                   const TSegmentEntry& entry, std::string_view segmentPath,
                   std::string_view reportFile);

@@ -39,6 +39,21 @@ struct TCName {
   char text[256];
 };
 
+// What an unpacking refuses or fails at is said on the console and, in
+// the same words, in the run log.
+void Say(std::initializer_list<std::string_view> parts) {
+  ConsoleLine(parts);
+  LogLine(parts);
+}
+
+// What it does: "# " (a dry run's "# Dry run: ") on the console in front,
+// the words alone in the log, which marks a dry run's lines itself.
+void SayDone(bool dry, std::initializer_list<std::string_view> parts) {
+  ConsoleText(dry ? "# Dry run: " : "# ");
+  ConsoleLine(parts);
+  LogLine(parts);
+}
+
 }  // namespace
 
 // ---- Private directories ---------------------------------------------------------
@@ -76,7 +91,7 @@ void RemoveStaleDirs(std::string_view dir, std::string_view prefix) {
     // Named on every run until it is gone: it may hold what an archive
     // brought.
     if (std::int32_t err = platform::RemoveTree(path); err != 0)
-      ConsoleLine({"! Unable to remove ", path, " - error ", IntToStr(err)});
+      Say({"! Unable to remove ", path, " - error ", IntToStr(err)});
     platform::Close(held);
   }
 }
@@ -108,7 +123,7 @@ bool RunUnpackCommand(std::string_view uncompress, std::string_view archive,
 
 void RemoveUnpackDir(std::string_view privateDir, platform::FileHandle held) {
   std::int32_t err = platform::RemoveTree(privateDir);
-  if (err != 0) ConsoleLine({"! Unable to remove ", privateDir, " - error ", IntToStr(err)});
+  if (err != 0) Say({"! Unable to remove ", privateDir, " - error ", IntToStr(err)});
   if (held != platform::kNoFile) platform::Close(held);
 }
 
@@ -248,24 +263,24 @@ void SayRefusals(const TMemberScan& scan, std::string_view archive) {
     std::string_view after;
     switch (r.why) {
       case TRefusal::ArchiveMember:
-        ConsoleLine({"! ", r.name, " from ", archive, " not taken - a ", ArchiveKindName(r.kind),
+        Say({"! ", r.name, " from ", archive, " not taken - a ", ArchiveKindName(r.kind),
                      " archive"});
         continue;
       case TRefusal::NotNamed:
-        ConsoleLine({"! ", r.name, " from ", archive, " not taken - not named like the segment (",
+        Say({"! ", r.name, " from ", archive, " not taken - not named like the segment (",
                      scan.pattern, ")"});
         continue;
       case TRefusal::NamedLikeArchive:
-        ConsoleLine({"! ", r.name, " from ", archive, " not taken - named like an archive (",
+        Say({"! ", r.name, " from ", archive, " not taken - named like an archive (",
                      scan.exclude, ")"});
         continue;
       case TRefusal::Older: after = scan.chosen.name; break;
       default: break;
     }
-    ConsoleLine({"! ", r.name, " from ", archive, " not taken - ", RefusalText(r.why), after});
+    Say({"! ", r.name, " from ", archive, " not taken - ", RefusalText(r.why), after});
   }
   if (scan.more > 0)
-    ConsoleLine({"! ", IntToStr(static_cast<std::int32_t>(scan.more)), " more from ", archive,
+    Say({"! ", IntToStr(static_cast<std::int32_t>(scan.more)), " more from ", archive,
                  " not taken"});
 }
 
@@ -402,23 +417,23 @@ bool UnpackAndChoose(const TUnpackJob& job, std::string_view command, std::strin
             "read", intoDir);
   if (MakeUnpackDir(workDir, kUnpackDirPrefix, scan.unpackDir, held) != 0) {
     scan.unpackDir = Str255();
-    ConsoleLine({"! Unable to unpack ", job.archive, " - archive kept"});
+    Say({"! Unable to unpack ", job.archive, " - archive kept"});
     return false;
   }
   Str255 seen("..");
   seen += platform::DirSeparator();
   seen += job.archive;
   if (!RunUnpackCommand(command, seen, scan.unpackDir)) {
-    ConsoleLine({"! Unable to unpack ", job.archive, " - archive kept"});
+    Say({"! Unable to unpack ", job.archive, " - archive kept"});
     return false;
   }
   if (std::int32_t err = platform::ListEntries(scan.unpackDir, LookAtMember, &scan); err != 0) {
-    ConsoleLine({"! Unable to unpack ", job.archive, " - error ", IntToStr(err), " - archive kept"});
+    Say({"! Unable to unpack ", job.archive, " - error ", IntToStr(err), " - archive kept"});
     return false;
   }
   SayRefusals(scan, job.archive);
   if (!scan.chosen.found) {
-    ConsoleLine({"! ", job.archive, " held no file for ", job.pattern, " - archive kept"});
+    Say({"! ", job.archive, " held no file for ", job.pattern, " - archive kept"});
     return false;
   }
   return true;
@@ -452,7 +467,7 @@ Str255 UnpackArchive(const TUnpackJob& job, std::string_view command, bool& repo
       Str255 from = AddBackslash(scan.unpackDir);
       from += scan.chosen.name;
       if (std::int32_t err = TakeMember(scan, from, scan.chosen.name); err != 0)
-        ConsoleLine({"! ", scan.chosen.name, " from ", job.archive, " not taken - error ",
+        Say({"! ", scan.chosen.name, " from ", job.archive, " not taken - error ",
                      IntToStr(err), " - archive kept"});
       else
         taken = true;
@@ -460,21 +475,20 @@ Str255 UnpackArchive(const TUnpackJob& job, std::string_view command, bool& repo
     if (!scan.unpackDir.Empty()) RemoveUnpackDir(scan.unpackDir, held);
     scan.unpackDir = Str255();
   } else {
-    ConsoleLine({"! Unable to unpack ", job.archive, " - archive kept"});
+    Say({"! Unable to unpack ", job.archive, " - archive kept"});
   }
   if (taken) {
-    ConsoleLine({"# Unpacked ", job.archive, " (", KindWord(job.kind), "): took ", scan.chosen.name});
+    SayDone(false, {"Unpacked ", job.archive, " (", KindWord(job.kind), "): took ", scan.chosen.name});
     platform::FileInfo after;
     if (platform::StatPath(job.archive, after, false) != 0 || !platform::Unchanged(before, after)) {
-      ConsoleLine({"! ", job.archive, " changed while it was unpacked - not deleted"});
+      Say({"! ", job.archive, " changed while it was unpacked - not deleted"});
     } else {
-      // A console that cannot be written to ends the run before the
-      // archive goes.
-      Unchecked(platform::ConsoleFlush(), "write", "standard output");
+      // The lines that lead up to the deletion are out first.
+      FlushConsole();
       if (std::int32_t err = platform::Erase(job.archive); err != 0) {
-        ConsoleLine({"! Unable to delete ", job.archive, " - error ", IntToStr(err)});
+        Say({"! Unable to delete ", job.archive, " - error ", IntToStr(err)});
       } else {
-        ConsoleLine({"# Deleted ", job.archive});
+        SayDone(false, {"Deleted ", job.archive});
         deleted = true;
       }
     }
@@ -498,13 +512,13 @@ Str255 UnpackArchiveApart(const TUnpackJob& job, std::string_view command, TLoca
   original += job.archive;
   platform::FileInfo archive;
   if (platform::StatPath(original, archive, false) != 0) {
-    ConsoleLine({"! Unable to unpack ", job.archive, " - archive kept"});
+    Say({"! Unable to unpack ", job.archive, " - archive kept"});
     located.reported = true;
     return Str255();
   }
   Str255 why;
   if (!MakeDryRunDir(job.own, inbound, located, why)) {
-    ConsoleLine({"! Dry run cannot unpack ", job.archive, ": no usable temporary directory (", why,
+    Say({"! Dry run cannot unpack ", job.archive, ": no usable temporary directory (", why,
                  ")"});
     located.reported = true;
     return Str255();
@@ -513,7 +527,7 @@ Str255 UnpackArchiveApart(const TUnpackJob& job, std::string_view command, TLoca
   copy += job.archive;
   platform::FileInfo before;
   if (CopyArchive(original, copy) != 0 || platform::StatPath(copy, before, false) != 0) {
-    ConsoleLine({"! Unable to unpack ", job.archive, " - archive kept"});
+    Say({"! Unable to unpack ", job.archive, " - archive kept"});
     located.reported = true;
     return Str255();
   }
@@ -527,15 +541,21 @@ Str255 UnpackArchiveApart(const TUnpackJob& job, std::string_view command, TLoca
     located.reported = true;
     return Str255();
   }
-  ConsoleLine({"# Dry run: would unpack ", job.archive, " (", KindWord(job.kind), ") and take ",
+  SayDone(true, {"would unpack ", job.archive, " (", KindWord(job.kind), ") and take ",
                scan.chosen.name});
   platform::FileInfo after;
   if (platform::StatPath(copy, after, false) != 0 || !platform::Unchanged(before, after)) {
-    ConsoleLine({"! ", job.archive, " changed while it was unpacked - not deleted"});
+    Say({"! ", job.archive, " changed while it was unpacked - not deleted"});
     located.reported = true;
     return Str255();
   }
-  ConsoleLine({"# Dry run: would delete ", job.archive});
+  // The real run deletes it in the inbound directory.
+  if (std::int32_t err = platform::CanCreateIn(inbound); err != 0) {
+    Say({"! Unable to delete ", job.archive, " - error ", IntToStr(err)});
+    located.reported = true;
+    return Str255();
+  }
+  SayDone(true, {"would delete ", job.archive});
   located.readPath = AddBackslash(scan.unpackDir);
   located.readPath += scan.chosen.name;
   Str255 path = AddBackslash(inbound);
@@ -553,7 +573,7 @@ void UnpackArchiveFound(const TUnpackJob& job, TLocated& located) {
   // copy of the segment; a name with more than plain characters would be
   // read by the interpreter.
   if (command.empty() || !IsPlainArchiveName(job.archive)) {
-    ConsoleLine({"! Unable to unpack ", job.archive, " - archive kept"});
+    Say({"! Unable to unpack ", job.archive, " - archive kept"});
     located.reported = true;
     return;
   }

@@ -8,6 +8,7 @@ namespace {
 
 [[noreturn]] void TableFileFails(std::string_view what, std::string_view tabFile) {
   ConsoleLine({"! ", what, " ", tabFile, " - exiting..."});
+  LogEnd(1);
   platform::Exit(1);
 }
 
@@ -94,7 +95,7 @@ void ApplyLine(Str255 line, const TLinePlace& at, TCheckTables& t) {
     }
   } else if (!keyword.Empty()) {
     UnknownKeyword(word, at, {"BAUDDEFAULT", "BAUDRATE", "FLAGS", "CFLAGS", "USER", "CONVERT",
-                              "REDUNDANT", "IPFLAGS", "DELENTRY"});
+                              "REDUNDANT", "IPFLAGS", "STRUCTURE", "DELENTRY"});
   }
 }
 

@@ -130,6 +130,20 @@ TEST_F(TableFileTest, MistakesShownInFileOrder) {
   EXPECT_EQ(1, t.IpFlagCount);
 }
 
+// Every keyword of the file takes part in the near-miss check: one letter
+// dropped is a mistake that names it, never a line passed over.
+TEST_F(TableFileTest, TyposOfEveryKeywordAreMistakes) {
+  for (const char* keyword : {"BAUDDEFAULT", "BAUDRATE", "FLAGS", "CFLAGS", "USER", "CONVERT",
+                              "REDUNDANT", "IPFLAGS", "STRUCTURE", "DELENTRY"}) {
+    SCOPED_TRACE(keyword);
+    const std::string typo(keyword, std::char_traits<char>::length(keyword) - 1);
+    EXPECT_EQ("! Unknown keyword " + typo + " in LISTWARD.TAB, line 1 - did you mean " +
+                  keyword + "?\n",
+              ReadTab(typo + "\r\n"));
+    EXPECT_TRUE(ConfigMistakes);
+  }
+}
+
 TEST_F(TableFileTest, CapacityMessages) {
   const std::string kBaud = "! More than 12 baudrates specified in TAB, ignoring the rest...\n";
   const std::string kKill = "! More than 20 names to kill specified in TAB, ignoring the rest...\n";

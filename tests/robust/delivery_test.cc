@@ -21,7 +21,9 @@ class DeliveryTest : public RunDirTest {
  protected:
   void SetUp() override {
     RunDirTest::SetUp();
-    control_ = ControlFile({"ZONE 9", "NET 999", "INBOUND in", "FILE NET999.100 9:999/0"});
+    control_ = ControlFile({"ZONE 9", "NET 999", "INBOUND in", "FILE NET999.100 9:999/0",
+                            "NOTIFY echo %FILE% >>notified", "NOERR echo %FILE% >>notified",
+                            "LOGFILE run.log"});
     original_ = SyntheticSegment(2000, 11);
     delivery_ = SyntheticSegment(2100, 12);
     // What an undisturbed run makes of the old segment and of the delivery.
@@ -40,6 +42,8 @@ class DeliveryTest : public RunDirTest {
     WriteFile(run_ / "in/NET999.100", original_);
     WriteFile(run_ / "in/.incoming", delivery_);
     std::filesystem::remove(run_ / "NET999.RPT");
+    std::filesystem::remove(run_ / "notified");
+    std::filesystem::remove(run_ / "run.log");
   }
 
   std::string control_, original_, delivery_, newSegment_, newReport_, deliveryRewritten_;
@@ -48,7 +52,9 @@ class DeliveryTest : public RunDirTest {
 
 // The delivery made by the fault injector at fixed moments: while the old
 // segment is read, and right after the first rename of the run (the
-// report's), the last moment before the segment's own check.
+// report's), the last moment before the segment's own check. The run is
+// not the week's success, and nobody is told: the next run checks the
+// delivery.
 TEST_F(DeliveryTest, ADeliveryAtAFixedMomentStaysAndIsNamed) {
   const std::string kNotRewritten = "! in/NET999.100 changed during the run - not rewritten";
   struct Case {
@@ -72,8 +78,12 @@ TEST_F(DeliveryTest, ADeliveryAtAFixedMomentStaysAndIsNamed) {
                   "FAIL_IO_DELIVER_FROM=" + (run_ / "in/.incoming").string(),
                   "FAIL_IO_DELIVER_TO=" + (run_ / "in/NET999.100").string()};
     Outcome o = RunToEnd(launch);
-    EXPECT_EQ("exit code 0", Describe(o.status)) << o.err;
+    EXPECT_EQ("exit code 10", Describe(o.status)) << o.err;
     EXPECT_NE(std::string::npos, o.out.find(kNotRewritten + "\n")) << o.out;
+    EXPECT_FALSE(std::filesystem::exists(run_ / "notified"));
+    EXPECT_NE(std::string::npos,
+              ReadFile(run_ / "run.log")
+                  .find(" in/NET999.100: changed during the run - not rewritten, not notified\r\n"));
     // Found before the summary, the header line of a rewrite is not shown.
     EXPECT_EQ(!c.reportSaysSo, o.out.find(";A Fidonet Nodelist") != std::string::npos);
     EXPECT_TRUE(SameBytes(delivery_, ReadFile(run_ / "in/NET999.100")));
@@ -84,7 +94,9 @@ TEST_F(DeliveryTest, ADeliveryAtAFixedMomentStaysAndIsNamed) {
   }
 }
 
-TEST_F(DeliveryTest, AReportPutThereByAnotherIsNotReplaced) {
+// Without its report the segment is not rewritten either, so that its
+// findings are found again by the next run.
+TEST_F(DeliveryTest, AReportPutThereByAnotherKeepsTheSegment) {
   Prepare();
   WriteFile(run_ / "in/.incoming", "someone else's report\r\n");
   Launch launch = In(run_);
@@ -94,11 +106,16 @@ TEST_F(DeliveryTest, AReportPutThereByAnotherIsNotReplaced) {
                 "FAIL_IO_DELIVER_FROM=" + (run_ / "in/.incoming").string(),
                 "FAIL_IO_DELIVER_TO=" + (run_ / "NET999.RPT").string()};
   Outcome o = RunToEnd(launch);
-  EXPECT_EQ("exit code 0", Describe(o.status)) << o.err;
-  EXPECT_NE(std::string::npos, o.out.find("! NET999.RPT changed during the run - not replaced\n"))
+  EXPECT_EQ("exit code 10", Describe(o.status)) << o.err;
+  EXPECT_NE(std::string::npos,
+            o.out.find("! NET999.RPT changed during the run - not replaced\n"
+                       "! in/NET999.100 not rewritten - its report NET999.RPT could not be "
+                       "written\n"))
       << o.out;
   EXPECT_EQ("someone else's report\r\n", ReadFile(run_ / "NET999.RPT"));
-  EXPECT_TRUE(SameBytes(newSegment_, ReadFile(run_ / "in/NET999.100")));
+  EXPECT_TRUE(SameBytes(original_, ReadFile(run_ / "in/NET999.100")));
+  EXPECT_FALSE(std::filesystem::exists(run_ / "notified"));
+  EXPECT_EQ(std::vector<std::string>(), TempFiles(run_ / "in"));
   EXPECT_EQ(std::vector<std::string>(), TempFiles(run_));
 }
 
@@ -160,7 +177,8 @@ TEST_F(DeliveryTest, ADeliveryAtAnyMomentIsNeverOverwritten) {
     std::filesystem::rename(run_ / "in/.incoming", run_ / "in/NET999.100");
     const double after = Now();
     Status s = Wait(pid);
-    EXPECT_EQ("exit code 0", Describe(s));
+    // 10 when the run saw the delivery.
+    EXPECT_TRUE(Describe(s) == "exit code 0" || Describe(s) == "exit code 10") << Describe(s);
     const std::string left = ReadFile(run_ / "in/NET999.100");
     if (left == delivery_) ++stayed;
     if (left == delivery_ || left == deliveryRewritten_) continue;

@@ -223,19 +223,58 @@ TEST_F(FaultTest, FileSizeLimitIsAWriteError) {
 }
 
 // SIGPIPE is ignored: a console nobody reads is a write error (EPIPE, 109
-// as on Windows, also the exit code), met before anything is changed.
-TEST_F(FaultTest, ClosedConsolePipeEndsTheRunBeforeAnythingChanges) {
-  Launch launch = In(run_);
-  launch.closedStdout = true;
-  Outcome o = RunToEnd(launch);
-  EXPECT_EQ("listward: unable to write standard output - error 109\n", o.err);
-  EXPECT_EQ("exit code 109", Describe(o.status));
-  ExpectUntouched();
+// as on Windows). It cuts no segment off: every segment is rewritten and
+// reported and every command runs, and the run ends with 109 and one line
+// on standard error. Both a console closed from the start and a reader
+// that goes away after three lines.
+TEST_F(FaultTest, LostConsoleCutsNoSegmentOff) {
+  const int kSegments = 31;
+  std::string control = ControlFile({"ZONE 9", "NET 999", "INBOUND in",
+                                     "NOTIFY echo %NODE% %FILE% >>notified",
+                                     "NOERR echo %NODE% %FILE% >>notified",
+                                     "EXECUTE echo closing >>notified"});
+  std::string notified;
+  for (int i = 0; i < kSegments; ++i) {
+    const std::string n = std::to_string(100 + i);
+    control += "FILE NET999." + n + " 9:999/" + n + " R" + n + ".RPT\r\n";
+    notified += "9:999/" + n + " R" + n + ".RPT\n";
+  }
+  notified += "closing\n";
+  struct Case {
+    const char* what;
+    bool closedStdout;
+    std::vector<std::string> wrapper;
+  };
+  const Case kCases[] = {
+      {"closed from the start", true, {}},
+      {"a reader that leaves after three lines", false,
+       {"bash", "-c", "set -o pipefail; \"$@\" | head -n 3", "listward"}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::path dir = MakeRunDir(std::string("console-") + (c.closedStdout ? "c" : "h"),
+                                           control);
+    for (int i = 0; i < kSegments; ++i)
+      WriteFile(dir / ("in/NET999." + std::to_string(100 + i)), SyntheticSegment(300, 20 + i));
+    Launch launch = In(dir);
+    launch.closedStdout = c.closedStdout;
+    launch.wrapper = c.wrapper;
+    Outcome o = RunToEnd(launch);
+    EXPECT_EQ("listward: unable to write standard output - error 109\n", o.err);
+    EXPECT_EQ("exit code 109", Describe(o.status));
+    EXPECT_EQ(notified, ReadFile(dir / "notified"));
+    for (int i = 0; i < kSegments; ++i) {
+      const std::string n = std::to_string(100 + i);
+      EXPECT_NE(SyntheticSegment(300, 20 + i), ReadFile(dir / ("in/NET999." + n))) << n;
+      EXPECT_NE(std::string::npos, ReadFile(dir / ("R" + n + ".RPT")).find("SUMMARY")) << n;
+    }
+    EXPECT_EQ(std::vector<std::string>(), TempFiles(dir / "in"));
+  }
 }
 
-// A temporary file that cannot be created skips the segment with the
-// message of a segment that cannot be moved aside (beside the segment) or
-// of a report that cannot be created; the run goes on.
+// A temporary file that cannot be created, beside the segment or beside
+// the report, skips the segment with "Unable to create"; the run goes on
+// and ends with the status of a segment not processed as asked.
 TEST_F(FaultTest, TemporaryFilesThatCannotBeCreatedSkipTheSegment) {
   struct Case {
     const char* what;
@@ -245,7 +284,7 @@ TEST_F(FaultTest, TemporaryFilesThatCannotBeCreatedSkipTheSegment) {
   const Case kCases[] = {
       {"quota exceeded beside the segment",
        {"FAIL_IO_CALLS=open", "FAIL_IO_PATH=*.NET999.100.lw-*", "FAIL_IO_ERRNO=EDQUOT"},
-       "! Unable to rename in/NET999.100 - error 112\n"},
+       "! Unable to create in/NET999.100 - error 112\n"},
       {"read-only file system beside the report",
        {"FAIL_IO_CALLS=open", "FAIL_IO_PATH=*.NET999.RPT.lw-*", "FAIL_IO_ERRNO=EROFS"},
        "! Unable to create NET999.RPT - error 19\n"},
@@ -257,7 +296,7 @@ TEST_F(FaultTest, TemporaryFilesThatCannotBeCreatedSkipTheSegment) {
     launch.env = c.env;
     Outcome o = RunToEnd(launch);
     EXPECT_EQ("", o.err);
-    EXPECT_EQ("exit code 0", Describe(o.status));
+    EXPECT_EQ("exit code 10", Describe(o.status));
     EXPECT_NE(std::string::npos, o.out.find("\n" + std::string(c.message) +
                                             "\n* FINAL REPORT FOR ALL PROCESSED NODELIST SEGMENTS:\n"))
         << o.out;
@@ -266,7 +305,8 @@ TEST_F(FaultTest, TemporaryFilesThatCannotBeCreatedSkipTheSegment) {
 }
 
 // The same with directories that really are read-only. Permissions do not
-// bind the superuser, so then the program runs as user nobody.
+// bind the superuser, so then the program runs as user nobody. A dry run
+// foresees it: the same message and the same status.
 TEST_F(FaultTest, ReadOnlyDirectoriesSkipTheSegment) {
   struct Case {
     const char* what;
@@ -275,23 +315,26 @@ TEST_F(FaultTest, ReadOnlyDirectoriesSkipTheSegment) {
     const char* message;
   };
   const Case kCases[] = {
-      {"inbound directory", "in", ".", "! Unable to rename in/NET999.100 - error 5\n"},
+      {"inbound directory", "in", ".", "! Unable to create in/NET999.100 - error 5\n"},
       {"working directory", ".", "in", "! Unable to create NET999.RPT - error 5\n"},
   };
   std::filesystem::permissions(Dir(), std::filesystem::perms(0755));
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.what);
+  for (const Case& c : kCases)
+  for (bool dry : {true, false}) {
+    SCOPED_TRACE(std::string(c.what) + (dry ? ", dry run" : ", real run"));
     std::filesystem::permissions(run_ / c.writable, std::filesystem::perms(0777));
     std::filesystem::permissions(run_ / c.readOnly, std::filesystem::perms(0555));
     Launch launch = In(run_);
     launch.unprivileged = true;
+    if (dry) launch.args = {"--dry-run"};
     Outcome o = RunToEnd(launch);
     std::filesystem::permissions(run_ / c.readOnly, std::filesystem::perms(0755));
     std::filesystem::permissions(run_ / c.writable, std::filesystem::perms(0755));
     if (o.err.find("cannot become user nobody") != std::string::npos)
       GTEST_SKIP() << "running as root, and user nobody cannot be taken on here";
     EXPECT_EQ("", o.err);
-    EXPECT_EQ("exit code 0", Describe(o.status));
+    EXPECT_EQ("exit code 10", Describe(o.status));
+    EXPECT_EQ(std::string::npos, o.out.find("would be rewritten")) << o.out;
     EXPECT_NE(std::string::npos, o.out.find("\n" + std::string(c.message) +
                                             "\n* FINAL REPORT FOR ALL PROCESSED NODELIST SEGMENTS:\n"))
         << o.out;

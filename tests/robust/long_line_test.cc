@@ -15,7 +15,8 @@ TEST_F(LongLineTest, TenMegabyteLineIsReadThroughAndTheSegmentKept) {
                               "\r\n,3,Gamma_BBS,Townsville,Cy_Three,46-8-555-0103,9600,XA\r\n";
   WriteFile(run / "in/NET999.100", segment);
   Outcome o = RunToEnd(In(run), 60);
-  EXPECT_EQ("exit code 0", Describe(o.status));
+  // A damaged segment left as it was is a segment not processed as asked.
+  EXPECT_EQ("exit code 10", Describe(o.status));
   EXPECT_EQ("", o.err);
   const std::string message = "! in/NET999.100 not rewritten: line 2 is longer than 255 characters";
   EXPECT_NE(std::string::npos, o.out.find(message + "\n\n* SUMMARY REPORT")) << o.out;

@@ -1,0 +1,1 @@
+mkdir in/NET999.DIR
