@@ -70,7 +70,7 @@ struct TLineFields {
 struct TEntry {
   explicit TEntry(const TLineFields& raw)
       : prefix(CapitaliseInto<Str10>(raw.Field(0).substr(0, Str10::kCapacity))),
-        number(raw.Field(1).substr(0, Str5::kCapacity)),
+        number(raw.Field(1)),
         name(raw.Field(2)),
         location(raw.Field(3)),
         sysOp(raw.Field(4)),
@@ -142,21 +142,20 @@ TZoneNetText zoneNetMade;
   std::memcpy(zoneNetMade.chars, made.View().data(), made.Length());
 }
 
-// The node text of most entries: the zone and net in force and the number
-// (of at most five characters), cut to 25 like every node text.
+// The node text of most entries: the zone and net in force and the number,
+// cut to 25 like every node text.
 [[gnu::always_inline]] inline void SetNodeInNet(TEntry& e, const TSegmentState& state) {
   if (state.CurrentZone != zoneNetMade.zone || state.CurrentNet != zoneNetMade.net)
     MakeZoneNetText(state.CurrentZone, state.CurrentNet);
   // A fixed length copies in a few moves, whatever part of it is in use.
   std::memcpy(e.nodeChars, zoneNetMade.chars, sizeof zoneNetMade.chars);
-  std::size_t length = zoneNetMade.length;
-  const std::string_view number = e.number.substr(0, Str5::kCapacity);
-  if (e.lineEnd - number.data() >= 8)
+  const std::size_t length = zoneNetMade.length;  // at most 24
+  const std::string_view number = e.number.substr(0, Str25::kCapacity - length);
+  if (number.size() <= 8 && e.lineEnd - number.data() >= 8)
     std::memcpy(e.nodeChars + length, number.data(), 8);  // the rest of the line is there
   else
     for (std::size_t i = 0; i < number.size(); ++i) e.nodeChars[length + i] = number[i];
-  length += number.size();
-  e.node = std::string_view(e.nodeChars, length < Str25::kCapacity ? length : Str25::kCapacity);
+  e.node = std::string_view(e.nodeChars, length + number.size());
 }
 
 // The node text, and the zone or net a Zone, Region or Host line sets; an
@@ -563,12 +562,11 @@ bool Same(std::string_view a, std::string_view b) {
 }
 
 // Whether the checked entry spells the seven fields of its line in front of
-// the flags as they stand. The fields are views into the line, shortened at
-// most, except the prefix, the phone and the baud rate, which may have been
-// written anew.
+// the flags as they stand. The fields are views into the line, name,
+// location and SysOp shortened at most, the number whole, except the
+// prefix, the phone and the baud rate, which may have been written anew.
 bool SpellsHead(const TLineFields& raw, const TEntry& e, std::string_view baudOut) {
-  return raw.Complete() && e.number.data() + e.number.size() == raw.End(1) &&
-         e.name.data() + e.name.size() == raw.End(2) &&
+  return raw.Complete() && e.name.data() + e.name.size() == raw.End(2) &&
          e.location.data() + e.location.size() == raw.End(3) &&
          e.sysOp.data() + e.sysOp.size() == raw.End(4) && Same(e.prefix.View(), raw.Field(0)) &&
          Same(e.phone, raw.Field(5)) && Same(baudOut, raw.Field(6));

@@ -68,12 +68,32 @@ TEST_F(CheckEntryTest, PrefixAndNodeText) {
        "Region,20,R,T,S,1-2,9600,XX", "Region,20,R,T,S,1-2,9600",
        {"# ERROR  : invalid flag \"XX\" for 2:20/0"}, "Flag=1",
        {" ERROR  : invalid flag XX for 2:20/0"}, 2, 20},
-      {"number cut to five characters", ", 123456,N,T,S,1-2,9600", ",12345,N,T,S,1-2,9600",
-       {"# WARNING: space(s) removed for 2:200/12345!"}, "Space=1"},
       {"node text cut to 25 characters", ",12345,N,T,S,+1,9600",
        "Pvt,12345,N,T,S,-Unpublished-,9600",
        {"# WARNING: invalid phonenumber \"+1\" for -2147483648:-2147483648/1"},
        "Phone=1", {}, INT32_MIN, INT32_MIN, &kBase, INT32_MIN, INT32_MIN},
+  };
+  for (const EntryCase& c : kCases) Run(c);
+}
+
+// A number cut or rewritten would hand this entry to another node: it is
+// written as it came, and only its value sets a zone or net.
+TEST_F(CheckEntryTest, NumberWrittenAsItCame) {
+  const EntryCase kCases[] = {
+      {"leading zeros kept", "Hub,0002106,N,T,S,1-2,9600", "Hub,0002106,N,T,S,1-2,9600"},
+      {"six digits", ", 123456,N,T,S,1-2,9600", ",123456,N,T,S,1-2,9600",
+       {"# WARNING: space(s) removed for 2:200/123456!"}, "Space=1"},
+      {"above what a net holds", ",99999,N,T,S,+1,9600", "Pvt,99999,N,T,S,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"+1\" for 2:200/99999"}, "Phone=1"},
+      {"Host with leading zeros sets net 2106", "Host,0002106,N,T,S,1-2,9600,",
+       "Host,0002106,N,T,S,1-2,9600", {"# WARNING: tail comma(s) removed for 2:0002106/0!"},
+       "TailComma=1", {}, 2, 2106},
+      {"Zone with leading zeros sets zone 21", "Zone,000021,N,T,S,1-2,9600,",
+       "Zone,000021,N,T,S,1-2,9600", {"# WARNING: tail comma(s) removed for 000021:000021/0!"},
+       "TailComma=1", {}, 21, 21},
+      {"long number: node text cut to 25", ",12345678901234567890123,N,T,S,+1,9600",
+       "Pvt,12345678901234567890123,N,T,S,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"+1\" for 2:200/1234567890123456789"}, "Phone=1"},
   };
   for (const EntryCase& c : kCases) Run(c);
 }
@@ -319,7 +339,6 @@ TEST_F(CheckEntryTest, SilentRewritesAreNotCopiedThrough) {
       {"kept as it came", "Hub,5,N,T,S,1-2,9600,CM,XA,U,ABC,DEF",
        "Hub,5,N,T,S,1-2,9600,CM,XA,U,ABC,DEF", {}, "", {}, 2, 200, &kUser},
       {"prefix letters", "hUB,5,N,T,S,1-2,9600", "Hub,5,N,T,S,1-2,9600"},
-      {"number beyond five characters", ",123456,N,T,S,1-2,9600", ",12345,N,T,S,1-2,9600"},
       {"sign before the rate", ",5,N,T,S,1-2,+9600", ",5,N,T,S,1-2,9600"},
       {"empty flag between two", ",5,N,T,S,1-2,9600,XA,,CM", ",5,N,T,S,1-2,9600,XA,CM"},
       {"lone comma after the rate", ",5,N,T,S,1-2,9600,", ",5,N,T,S,1-2,9600",
