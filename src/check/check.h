@@ -120,11 +120,12 @@ std::string_view CheckEntry(std::string_view line, Str255& spare, TSegmentState&
 // Where the commas that end the seven fields in front of the flags stand
 // (Count of them, up to seven: fewer when the line has fewer, the places
 // after them then holding the length of the line), and whether the line
-// holds a blank anywhere.
+// holds anywhere a byte outside "!" to "~": a blank (space or tab), another
+// control character, DEL or a byte above 127.
 struct TFieldCommas {
   std::uint32_t At[7];
   int Count;
-  bool Blank;
+  bool Unusual;
 };
 TFieldCommas FindFieldCommas(std::string_view line);
 

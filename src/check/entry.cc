@@ -93,14 +93,23 @@ void SetNode(TEntry& e, const Str25& node) {
   e.node = std::string_view(e.nodeChars, node.Length());
 }
 
-// Every space goes, inside fields too; then the commas at the end.
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Outside "!" to "~": a blank, another control character, DEL, or a byte
+// above 127.
+bool IsUnusual(char c) { return static_cast<unsigned char>(c - 0x21) >= 0x5E; }
+
+// Every blank goes, inside fields too; then the commas at the end. A tab
+// is a blank like a space: a compiler trims it or takes it for part of a
+// field, and 9600 with a tab behind it is no number.
 void RemoveSpacesAndTailCommas(Str255& line, bool& hadSpaces, bool& hadTailCommas) {
-  std::size_t at = line.Find(' ');
-  hadSpaces = at != Str255::npos;
+  std::size_t at = 0;
+  while (at < line.Length() && !IsBlank(line[at])) ++at;
+  hadSpaces = at < line.Length();
   if (hadSpaces) {
     std::size_t kept = at;
     for (std::size_t i = at; i < line.Length(); ++i)
-      if (line[i] != ' ') line[kept++] = line[i];
+      if (!IsBlank(line[i])) line[kept++] = line[i];
     line.Truncate(kept);
   }
   hadTailCommas = line.Last() == ',';
@@ -489,11 +498,12 @@ bool CheckBaudRate(TEntry& e, TSegmentState& state, const TCheckTables& tables) 
               e.lineEnd - e.baudText.data() >= 8
           ? PlainNumberOfEight(e.baudText)
           : PlainNumber(e.baudText);
-  e.baud = plain >= 0 ? plain : StrToInt(e.baudText);
-  // Unfilled slots hold 0 and are searched too, so 0 passes whenever the
-  // table has fewer than twelve rates.
-  for (std::int32_t rate : tables.BaudRates)
-    if (rate == e.baud) return plain >= 0;
+  e.baud = plain;
+  // An empty or non-numeric field is no rate at all, and an unfilled slot's
+  // 0 none of the table's: a compiler rejects the entry for either.
+  if (plain >= 0 || TryStrToInt(e.baudText, e.baud))
+    for (int i = 0; i < tables.BaudRateCount; ++i)
+      if (tables.BaudRates[i] == e.baud) return plain >= 0;
   WriteFinding(state, "# ", {"WARNING: invalid baudrate ", e.baudText, " for ", e.node});
   e.baud = tables.BaudDefault;
   ++state.Counts.BaudErrors;
@@ -649,14 +659,17 @@ std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, un
   const std::size_t n = line.size();
   std::size_t i = 0;
   int count = 0;
-  bool blank = false;
+  bool unusual = false;
 #ifdef __SSE2__
   // SSE2 is in every x86-64 processor. Entry lines are some fifty to a
   // hundred characters, their seven fields some sixty: 16 at a time, the
-  // commas until the seventh, the blanks to the end.
+  // commas until the seventh, the unusual bytes to the end. Those lie
+  // outside "!" to "~", so with 0x21 taken off they are the ones of 0x5E
+  // and above, and the highest byte seen tells whether there was one.
   if (n >= 16) {
-    const __m128i commas = _mm_set1_epi8(','), blanks = _mm_set1_epi8(' ');
-    __m128i blankBytes = _mm_setzero_si128();
+    const __m128i commas = _mm_set1_epi8(','), bias = _mm_set1_epi8(0x21);
+    auto shifted = [&](__m128i x) { return _mm_sub_epi8(x, bias); };
+    __m128i highest = _mm_setzero_si128();
     bool seventh = false;
     if (n >= 64) {
       // The seven fields of most lines lie in their first 64 bytes: their
@@ -664,8 +677,8 @@ std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, un
       const auto* block = reinterpret_cast<const __m128i*>(p);
       const __m128i a = _mm_loadu_si128(block), b = _mm_loadu_si128(block + 1),
                     c = _mm_loadu_si128(block + 2), d = _mm_loadu_si128(block + 3);
-      blankBytes = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, blanks), _mm_cmpeq_epi8(b, blanks)),
-                                _mm_or_si128(_mm_cmpeq_epi8(c, blanks), _mm_cmpeq_epi8(d, blanks)));
+      highest = _mm_max_epu8(_mm_max_epu8(shifted(a), shifted(b)),
+                             _mm_max_epu8(shifted(c), shifted(d)));
       auto mask = [&](__m128i x) {
         const int bits = _mm_movemask_epi8(_mm_cmpeq_epi8(x, commas));
         return std::uint64_t{static_cast<std::uint16_t>(bits)};
@@ -684,7 +697,7 @@ std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, un
     }
     for (; i + 16 <= n && !seventh; i += 16) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      blankBytes = _mm_or_si128(blankBytes, _mm_cmpeq_epi8(x, blanks));
+      highest = _mm_max_epu8(highest, shifted(x));
       for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, commas)));
            bits != 0; bits &= bits - 1) {
         found.At[count] = static_cast<std::uint32_t>(i + std::countr_zero(bits));
@@ -697,24 +710,26 @@ std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, un
     // The commas of the last few bytes one by one.
     for (std::size_t k = i; k < n && count < 7; ++k)
       if (p[k] == ',') found.At[count++] = static_cast<std::uint32_t>(k);
-    // The blanks to the end, the last 16 bytes overlapping the ones before.
+    // The unusual bytes to the end, the last 16 bytes overlapping the ones
+    // before.
     for (; i < n; i += 16) {
       const __m128i x =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + (n - i >= 16 ? i : n - 16)));
-      blankBytes = _mm_or_si128(blankBytes, _mm_cmpeq_epi8(x, blanks));
+      highest = _mm_max_epu8(highest, shifted(x));
     }
-    blank = _mm_movemask_epi8(blankBytes) != 0;
+    const __m128i usual = _mm_cmpeq_epi8(_mm_min_epu8(highest, _mm_set1_epi8(0x5D)), highest);
+    unusual = _mm_movemask_epi8(usual) != 0xFFFF;
     i = n;
   }
 #endif
   for (; i < n; ++i) {
     if (p[i] == ',' && count < 7)
       found.At[count++] = static_cast<std::uint32_t>(i);
-    else if (p[i] == ' ')
-      blank = true;
+    else if (IsUnusual(p[i]))
+      unusual = true;
   }
   found.Count = count;
-  found.Blank = blank;
+  found.Unusual = unusual;
   for (int k = count; k < 7; ++k) found.At[k] = static_cast<std::uint32_t>(n);
   return found;
 }
@@ -747,7 +762,7 @@ std::string_view CheckEntry(std::string_view text, Str255& spare, TSegmentState&
   // Most lines need neither change: they are checked where they stand.
   if (text.size() <= Str255::kCapacity) {
     const TFieldCommas commas = ScanFieldCommas(text);
-    if (!commas.Blank && (text.empty() || text.back() != ','))
+    if (!commas.Unusual && (text.empty() || text.back() != ','))
       return CheckLine(text, commas, kNothingTakenOut, spare, state, tables);
   }
   return CheckCopy(text, spare, state, tables);

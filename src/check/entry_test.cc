@@ -1,3 +1,4 @@
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,13 +107,16 @@ TEST_F(CheckEntryTest, SpacesTailCommasAndRemoval) {
        {"# WARNING: space(s) removed for 2:200/1!",
         "# WARNING: tail comma(s) removed for 2:200/1!"},
        "TailComma=1 Space=1"},
-      {"tabs are no spaces", ",1,A\tB,T,S,1-2,9600", ",1,A\tB,T,S,1-2,9600"},
-      {"line of blanks becomes an entry of empty fields", "   ", "Pvt,,,,,-Unpublished-,0",
+      {"a tab is a blank too", ",1,A\tB,T,S,1-2,9600\t", ",1,AB,T,S,1-2,9600",
+       {"# WARNING: space(s) removed for 2:200/1!"}, "Space=1"},
+      {"line of blanks becomes an entry of empty fields", " \t ", "Pvt,,,,,-Unpublished-,9600",
        {"# WARNING: space(s) removed for 2:200/!",
-        "# WARNING: invalid phonenumber \"\" for 2:200/"},
-       "Phone=1 Space=1"},
-      {"missing fields written empty, then repaired", "Hub,7", "Hub,7,,,,-Unpublished-,0",
-       {"# WARNING: invalid phonenumber \"\" for 2:200/7"}, "Phone=1"},
+        "# WARNING: invalid phonenumber \"\" for 2:200/",
+        "# WARNING: invalid baudrate  for 2:200/"},
+       "Phone=1 Baud=1 Space=1"},
+      {"missing fields written empty, then repaired", "Hub,7", "Hub,7,,,,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"\" for 2:200/7",
+        "# WARNING: invalid baudrate  for 2:200/7"}, "Phone=1 Baud=1"},
       {"listed SysOp removed, later steps skipped", ",3,N,T,JOHN_DOE,+1,600,BAD", "",
        {"# WARNING: entry for 2:200/3, SysOp JOHN_DOE, removed."}},
       {"SysOp written with a blank no longer matches", ",3,N,T,John Doe,1-2,9600",
@@ -196,7 +200,7 @@ TEST_F(CheckEntryTest, UnpublishedInAnyLetterCase) {
   const std::string normal = "-Unpublished-";
   for (std::size_t at = 0; at < normal.size(); ++at) {
     for (int b = 0; b < 256; ++b) {
-      if (b == ',' || b == ' ') continue;
+      if (b == ',' || b == ' ' || b == '\t') continue;  // a field's end, blanks
       std::string phone = normal;
       phone[at] = static_cast<char>(b);
       const std::string line = ",4,N,T,S," + phone + ",9600";
@@ -281,16 +285,54 @@ TEST_F(CheckEntryTest, BaudRate) {
       {"unknown rate replaced by the default", ",6,N,T,S,1-2,600", ",6,N,T,S,1-2,2400",
        {"# WARNING: invalid baudrate 600 for 2:200/6"}, "Baud=1", {}, 2, 200, &kDefault2400},
       {"leading zero dropped silently", ",6,N,T,S,1-2,09600", ",6,N,T,S,1-2,9600"},
-      {"text is 0, valid with fewer than 12 rates", ",6,N,T,S,1-2,abc", ",6,N,T,S,1-2,0"},
-      {"empty is 0 too", ",6,N,T,S,1-2,,XA", ",6,N,T,S,1-2,0,XA"},
-      {"0 invalid once all 12 slots are filled", ",6,N,T,S,1-2,abc", ",6,N,T,S,1-2,9600",
-       {"# WARNING: invalid baudrate abc for 2:200/6"}, "Baud=1", {}, 2, 200, &kTwelve},
       {"the last slot is searched", ",6,N,T,S,1-2,33600", ",6,N,T,S,1-2,33600", {}, "", {},
        2, 200, &kTwelve},
       {"rate text cut to 10", ",6,N,T,S,1-2,12345678901", ",6,N,T,S,1-2,9600",
        {"# WARNING: invalid baudrate 1234567890 for 2:200/6"}, "Baud=1"},
+      {"a line that ends before the rate", ",6,N,T,S,1-2", ",6,N,T,S,1-2,9600",
+       {"# WARNING: invalid baudrate  for 2:200/6"}, "Baud=1"},
   };
   for (const EntryCase& c : kCases) Run(c);
+}
+
+// A compiler rejects an entry with the rate 0: no field counts as 0, how
+// many rates the table lists notwithstanding, and a tab after the rate is a
+// blank.
+TEST_F(CheckEntryTest, NoBaudRateZero) {
+  Tables eleven = {.baud = {300, 1200, 2400, 4800, 7200, 9600, 12000, 14400, 16800, 19200,
+                            28800},
+                   .flags = {"XA"}};
+  Tables twelve = eleven;
+  twelve.baud.push_back(33600);
+  Tables elevenDefault = eleven;
+  elevenDefault.baudDefault = 2400;
+  struct Case {
+    const char* field;
+    bool valid;
+  };
+  const Case kFields[] = {{"", false}, {"abc", false}, {"0", false}, {"9600a", false},
+                          {"$", false}, {"9600", true}};
+  for (const Tables* t : {&eleven, &twelve, &elevenDefault}) {
+    const std::string rate = std::to_string(t->baudDefault);
+    for (const Case& f : kFields) {
+      for (const std::string tail : {"", ",XA"}) {
+        if (tail.empty() && *f.field == '\0') continue;  // a tail comma: the case above
+        const std::string line = ",6,N,T,S,1-2," + std::string(f.field) + tail;
+        EntryCase c{line.c_str(), line, line};
+        c.tables = t;
+        if (!f.valid) {
+          c.want = ",6,N,T,S,1-2," + rate + tail;
+          c.console = {"# WARNING: invalid baudrate " + std::string(f.field) + " for 2:200/6"};
+          c.counts = "Baud=1";
+        }
+        Run(c);
+      }
+    }
+    EntryCase tab{"a tab after the rate", ",6,N,T,S,1-2,9600\t,XA", ",6,N,T,S,1-2,9600,XA",
+                  {"# WARNING: space(s) removed for 2:200/6!"}, "Space=1"};
+    tab.tables = t;
+    Run(tab);
+  }
 }
 
 // A rate with eight bytes of the line from its start is read eight bytes at
@@ -343,7 +385,6 @@ TEST_F(CheckEntryTest, SilentRewritesAreNotCopiedThrough) {
       {"empty flag between two", ",5,N,T,S,1-2,9600,XA,,CM", ",5,N,T,S,1-2,9600,XA,CM"},
       {"lone comma after the rate", ",5,N,T,S,1-2,9600,", ",5,N,T,S,1-2,9600",
        {"# WARNING: tail comma(s) removed for 2:200/5!"}, "TailComma=1"},
-      {"too few fields", ",5,N,T,S,1-2", ",5,N,T,S,1-2,0"},
       {"user marker without its comma", ",5,N,T,S,1-2,9600,XA,UABC",
        ",5,N,T,S,1-2,9600,XA,U,ABC", {}, "", {}, 2, 200, &kUser},
       {"user marker repeated", ",5,N,T,S,1-2,9600,U,ABC,U,DEF", ",5,N,T,S,1-2,9600,U,ABC,DEF",
@@ -391,18 +432,21 @@ TEST_F(CheckEntryTest, CutTo157) {
        {" WARNING: entry for 2:200/1 of 169 chars cut to 157 for MAKENL",
         " BEWARE: cut 12 chars from Flags as well!"}},
       {"255 characters in, repairs push the result past 255: the SysOp gives way",
-       ",1,N,L," + sysOp255, "Pvt,1,N,L," + x(229, 'S') + ",-Unpublished-,0",
+       ",1,N,L," + sysOp255, "Pvt,1,N,L," + x(226, 'S') + ",-Unpublished-,9600",
        {"# WARNING: invalid phonenumber \"\" for 2:200/1",
-        "# WARNING: entry for 2:200/1 of 274 chars cut to 157 for MAKENL",
-        "= BEWARE: cut 117 chars from Flags as well!"},
-       "Phone=1",
+        "# WARNING: invalid baudrate  for 2:200/1",
+        "# WARNING: entry for 2:200/1 of 277 chars cut to 157 for MAKENL",
+        "= BEWARE: cut 120 chars from Flags as well!"},
+       "Phone=1 Baud=1",
        {" WARNING: invalid phonenumber \"\" for 2:200/1",
-        " WARNING: entry for 2:200/1 of 274 chars cut to 157 for MAKENL",
-        " BEWARE: cut 117 chars from Flags as well!"}},
+        " WARNING: invalid baudrate  for 2:200/1",
+        " WARNING: entry for 2:200/1 of 277 chars cut to 157 for MAKENL",
+        " BEWARE: cut 120 chars from Flags as well!"}},
       {"a SysOp of one character leaves it to the phone",
-       ",1,N,L,S," + x(246, '1'), ",1,N,L,S," + x(244, '1') + ",0",
-       {"# WARNING: entry for 2:200/1 of 257 chars cut to 157 for MAKENL",
-        "= BEWARE: cut 100 chars from Flags as well!"}},
+       ",1,N,L,S," + x(246, '1'), ",1,N,L,S," + x(241, '1') + ",9600",
+       {"# WARNING: invalid baudrate  for 2:200/1",
+        "# WARNING: entry for 2:200/1 of 260 chars cut to 157 for MAKENL",
+        "= BEWARE: cut 103 chars from Flags as well!"}, "Baud=1"},
   };
   for (int i : {5, 6}) {
     ASSERT_EQ(255u, kCases[i].line.size());
@@ -561,33 +605,36 @@ TEST_F(SegmentLinesTest, StructureChecks) {
 }
 
 // The field commas are found 16 and 64 bytes at a time, with the last bytes
-// read overlapping: every length a line can have, commas and a blank at every
-// place, against one look at each byte. Each line is a heap block of its own
-// length, so a sanitized build sees any read past it.
+// read overlapping: every length a line can have, commas and an unusual byte
+// (or one just inside "!" to "~") at every place, against one look at each
+// byte. Each line is a heap block of its own length, so a sanitized build
+// sees any read past it.
 TEST(FindFieldCommas, AgreesWithAPlainLookAtEveryLengthAndPlace) {
   std::uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  const char kOdd[] = {' ', '\t', '\x01', '\x7F', '\x80', '\xFF', '!', '~'};
   for (std::size_t length = 0; length <= 255; ++length) {
     for (int round = 0; round < 40; ++round) {
       auto bytes = std::make_unique<char[]>(length == 0 ? 1 : length);
-      // Sparse commas, dense commas, and a blank now and then.
+      // Sparse commas, dense commas, and an odd byte now and then.
       const std::uint32_t commaEvery = 2 + round % 19;
       for (std::size_t i = 0; i < length; ++i)
         bytes[i] = next() % commaEvery == 0 ? ',' : static_cast<char>('A' + next() % 26);
-      if (round % 4 == 1 && length > 0) bytes[next() % length] = ' ';
+      if (round % 4 == 1 && length > 0) bytes[next() % length] = kOdd[next() % std::size(kOdd)];
       const std::string_view line(bytes.get(), length);
 
       TFieldCommas want{};
       for (std::size_t i = 0; i < length; ++i) {
         if (line[i] == ',' && want.Count < 7) want.At[want.Count++] = static_cast<std::uint32_t>(i);
-        if (line[i] == ' ') want.Blank = true;
+        const auto byte = static_cast<unsigned char>(line[i]);
+        if (byte < '!' || byte > '~') want.Unusual = true;
       }
       for (int k = want.Count; k < 7; ++k) want.At[k] = static_cast<std::uint32_t>(length);
 
       const TFieldCommas got = FindFieldCommas(line);
       SCOPED_TRACE(std::string(line));
       ASSERT_EQ(want.Count, got.Count);
-      ASSERT_EQ(want.Blank, got.Blank);
+      ASSERT_EQ(want.Unusual, got.Unusual);
       for (int k = 0; k < 7; ++k) ASSERT_EQ(want.At[k], got.At[k]) << "comma " << k;
     }
   }
