@@ -382,19 +382,32 @@ bool DigitsAndDashes(std::string_view text) {
   return bad == 0;
 }
 
-// DigitsAndDashes of a text of at most 16 characters with 16 bytes readable
-// from its start, all at once.
-bool DigitsAndDashesOf16(std::string_view text) {
+// Whether text, which does not begin with a dash, is numbers separated by
+// dashes: of digits and dashes, with no dash next to another or at its end.
+// A compiler rejects a phone with an empty part.
+bool DashedNumbers(std::string_view text) {
+  if (!DigitsAndDashes(text) || text.back() == '-') return false;
+  for (std::size_t i = 1; i < text.size(); ++i)
+    if (text[i] == '-' && text[i - 1] == '-') return false;
+  return true;
+}
+
+// DashedNumbers of a text of 1 to 16 characters with 16 bytes readable from
+// its start, all at once.
+bool DashedNumbersOf16(std::string_view text) {
 #ifdef __SSE2__
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
   const __m128i values = _mm_sub_epi8(x, _mm_set1_epi8('0'));  // a digit is now 0 to 9
   const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
   const __m128i dashes = _mm_cmpeq_epi8(x, _mm_set1_epi8('-'));
   const unsigned good = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digits, dashes)));
-  // The bytes after the text count as good.
-  return ((good | 0xFFFFu << text.size()) & 0xFFFFu) == 0xFFFFu;
+  const unsigned inText = (1u << text.size()) - 1;
+  const unsigned dash = static_cast<unsigned>(_mm_movemask_epi8(dashes)) & inText;
+  // A dash with another dash or the end of the text right behind it.
+  const unsigned emptyPart = dash & ((dash | (inText + 1)) >> 1);
+  return (good & inText) == inText && emptyPart == 0;
 #else
-  return DigitsAndDashes(text);
+  return DashedNumbers(text);
 #endif
 }
 
@@ -429,8 +442,8 @@ bool IsValidPhone(std::string_view& phone, const char* lineEnd, TInternetTest& i
   }
   if (phone.size() >= 3 && phone[0] == '0' && phone[1] == '0' && phone[2] == '0')
     return IsIpPhone(phone) && internetNode();
-  return phone.size() <= 16 && lineEnd - phone.data() >= 16 ? DigitsAndDashesOf16(phone)
-                                                             : DigitsAndDashes(phone);
+  return phone.size() <= 16 && lineEnd - phone.data() >= 16 ? DashedNumbersOf16(phone)
+                                                             : DashedNumbers(phone);
 }
 
 // Pvt entries are members of a local network only: outside a net an

@@ -140,8 +140,16 @@ TEST_F(CheckEntryTest, PhoneAndPvt) {
        "Pvt,4,N,T,S,-Unpublished-,9600"},
       {"other prefixes may be unpublished", "Hold,4,N,T,S,-unpublished-,9600",
        "Hold,4,N,T,S,-Unpublished-,9600"},
-      {"digits and dashes in any grouping", ",4,N,T,S,12--34-,9600", ",4,N,T,S,12--34-,9600"},
+      {"numbers separated by dashes", ",4,N,T,S,1-2-3,9600", ",4,N,T,S,1-2-3,9600"},
+      {"one number alone", ",4,N,T,S,4681234,9600", ",4,N,T,S,4681234,9600"},
       {"single zeros are fine", ",4,N,T,S,0-1-2,9600", ",4,N,T,S,0-1-2,9600"},
+      {"two dashes together: an empty part", ",4,N,T,S,1--2-3,9600",
+       "Pvt,4,N,T,S,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"1--2-3\" for 2:200/4"}, "Phone=1"},
+      {"a dash at the end", "Hub,4,N,T,S,1-2-3-,9600", "Hub,4,N,T,S,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"1-2-3-\" for 2:200/4"}, "Phone=1"},
+      {"a dash in front", ",4,N,T,S,-1-2,9600", "Pvt,4,N,T,S,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"-1-2\" for 2:200/4"}, "Phone=1"},
       {"invalid phone makes the entry Pvt", ",4,N,T,S,-Unlisted-,9600",
        "Pvt,4,N,T,S,-Unpublished-,9600",
        {"# WARNING: invalid phonenumber \"-Unlisted-\" for 2:200/4"}, "Phone=1"},
@@ -174,7 +182,7 @@ TEST_F(CheckEntryTest, EveryPhoneCharacterIsLookedAt) {
       for (std::size_t at = 0; at <= length; ++at) {
         for (char odd : {'/', ':', '.', '+', 'A', '\xB5', '\x01', '\x7F'}) {
           std::string phone(length, '7');
-          for (std::size_t i = 1; i < length; i += 3) phone[i] = '-';
+          for (std::size_t i = 1; i + 1 < length; i += 3) phone[i] = '-';
           if (at < length) phone[at] = odd;
           if (phone[0] == '-' || phone.starts_with("000")) continue;
           const bool valid = at == length;
@@ -187,6 +195,28 @@ TEST_F(CheckEntryTest, EveryPhoneCharacterIsLookedAt) {
                     got.View().substr(got.View().find(',')));
           EXPECT_EQ(valid ? "" : "Phone=1", CountsText(state_.Counts));
         }
+      }
+    }
+  }
+}
+
+// An empty part (a dash next to another or at the end) wherever it stands,
+// in phones of every length around the widths of both tests.
+TEST_F(CheckEntryTest, EveryEmptyPhonePartIsFound) {
+  LoadTables({.baud = {9600}, .flags = {"CM", "XA", "MO", "LO"}});
+  for (const std::string tail : {",9600", ",9600,CM,XA,MO,LO"}) {
+    for (std::size_t length = 2; length <= 20; ++length) {
+      for (std::size_t at = 1; at < length; ++at) {
+        std::string phone(length, '7');
+        phone[at] = '-';
+        if (at + 1 < length) phone[at + 1] = '-';  // two together, else one at the end
+        const std::string line = ",4,N,T,S," + phone + tail;
+        SCOPED_TRACE(line);
+        Begin();
+        Str255 got = CheckEntry(line, state_, tables());
+        Collect();
+        EXPECT_EQ(",4,N,T,S,-Unpublished-" + tail, got.View().substr(got.View().find(',')));
+        EXPECT_EQ("Phone=1", CountsText(state_.Counts));
       }
     }
   }
