@@ -91,6 +91,11 @@ class TFindingSink {
   ~TFindingSink() = default;
 };
 
+// What a segment is, as its first entry line says, for the structure
+// checks: the level of a Zone, Region or Host line, Other for any other
+// line, NotYet before the first.
+enum class TSegmentLevel : std::uint8_t { NotYet, Zone, Region, Net, Other };
+
 // What the checks of one segment read and change from line to line.
 struct TSegmentState {
   TErrorCounters Counts;
@@ -105,6 +110,7 @@ struct TSegmentState {
   // The node numbers of this segment for the duplicate check; 0 until the
   // first one is noted.
   std::uint32_t NumbersRun = 0;
+  TSegmentLevel Level = TSegmentLevel::NotYet;
   TFindingSink* Findings = nullptr;
 };
 

@@ -87,10 +87,11 @@ class CheckTest : public ::testing::Test {
  protected:
   void LoadTables(const Tables& t) { FillTables(t, *tables_); }
 
-  // A new segment: counters and node numbers start afresh.
+  // A new segment: counters, node numbers and its level start afresh.
   void Begin() {
     state_.Counts = TErrorCounters();
     state_.NumbersRun = 0;
+    state_.Level = TSegmentLevel::NotYet;
     findings_ = CollectedFindings();
     console_.clear();
     report_.clear();

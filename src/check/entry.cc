@@ -266,6 +266,33 @@ bool NotedBefore(TSegmentState& state, std::int32_t zone, std::int32_t net, std:
   }
 }
 
+TSegmentLevel LevelOf(const Str10& prefix) {
+  if (prefix.Empty()) return TSegmentLevel::Other;  // most entries
+  if (prefix == "Zone") return TSegmentLevel::Zone;
+  if (prefix == "Region") return TSegmentLevel::Region;
+  if (prefix == "Host") return TSegmentLevel::Net;
+  return TSegmentLevel::Other;
+}
+
+// The first entry line says what the segment is. A compiler one tier up
+// takes it for the segment's own line and rejects the whole file for a
+// later line of the same level or one above it.
+void CheckLevel(const TEntry& e, TSegmentState& state) {
+  const TSegmentLevel level = LevelOf(e.prefix);
+  if (state.Level == TSegmentLevel::NotYet) {
+    state.Level = level;
+    return;
+  }
+  if (level == TSegmentLevel::Other || state.Level == TSegmentLevel::Other || level > state.Level)
+    return;
+  const std::string_view segment = state.Level == TSegmentLevel::Zone     ? "zone"
+                                   : state.Level == TSegmentLevel::Region ? "region"
+                                                                          : "net";
+  WriteFinding(state, "# ", {"ERROR  : ", e.prefix.View(), " line inside a ", segment,
+                             " segment for ", e.node});
+  ++state.Counts.StructureErrors;
+}
+
 // The hierarchy that a nodelist compiler takes on trust. The entry stays as
 // it is: only its maintainer knows which number is meant.
 void CheckStructure(const TEntry& e, TSegmentState& state) {
@@ -284,6 +311,7 @@ void CheckStructure(const TEntry& e, TSegmentState& state) {
     WriteFinding(state, "# ", {"ERROR  : Hub outside a net for ", e.node});
     ++state.Counts.StructureErrors;
   }
+  CheckLevel(e, state);
 }
 
 bool IsListedSysOp(std::string_view sysOp, const TCheckTables& tables) {

@@ -614,13 +614,16 @@ TEST_F(SegmentLinesTest, StructureChecks) {
       {"Host,100,H,T,S,1-2,9600", "="},
       {",5,N,T,S,1-2,9600", "=", {"# ERROR  : duplicate node number for 1:100/5"}},
       {"Hold,32767,N,T,S,1-2,9600", "=", {"# ERROR  : duplicate node number for 1:100/32767"}},
-      {"Zone,0,Z,T,S,1-2,9600", "=", {"# ERROR  : node number out of range for 0:0/0"}, true},
+      {"Zone,0,Z,T,S,1-2,9600", "=",
+       {"# ERROR  : node number out of range for 0:0/0",
+        "# ERROR  : Zone line inside a zone segment for 0:0/0"},
+       true},
       {"Region,99999,R,T,S,1-2,9600", "=",
        {"# ERROR  : node number out of range for 0:99999/0"}, true},
       {"Host,-1,H,T,S,1-2,9600", "=", {"# ERROR  : node number out of range for 0:-1/0"}},
   };
   RunLines(lines, structure);
-  EXPECT_EQ("Structure=14", CountsText(state_.Counts));
+  EXPECT_EQ("Structure=15", CountsText(state_.Counts));
 
   // Off by default: the same lines say nothing.
   std::vector<SegmentLine> quiet = lines;
@@ -632,6 +635,69 @@ TEST_F(SegmentLinesTest, StructureChecks) {
   // A new segment starts with no numbers noted.
   RunLines({{"Zone,1,Z,T,S,1-2,9600", "=", {}, true}, {",20,N,T,S,1-2,9600", "=", {}, true}},
            structure);
+}
+
+// With STRUCTURE the first entry line says what the segment is: a later
+// line of that level or above is reported where it stands, and nothing else
+// changes. A segment that begins with a node line has no level.
+TEST_F(SegmentLinesTest, SegmentLevelFromItsFirstLine) {
+  Tables structure = kBase;
+  structure.structure = true;
+  struct Segment {
+    const char* what;
+    std::int32_t errors;
+    std::vector<SegmentLine> lines;
+  };
+  const Segment kSegments[] = {
+      {"net", 3,
+       {{"Host,100,H,T,S,1-2,9600", "="},
+        {"Hub,1,N,T,S,1-2,9600", "="},
+        {"Host,101,H,T,S,1-2,9600", "=",
+         {"# ERROR  : Host line inside a net segment for 2:101/0"}},
+        {"REGION,10,R,T,S,1-2,9600", "Region,10,R,T,S,1-2,9600",
+         {"# ERROR  : Region line inside a net segment for 2:10/0"}, true},
+        {"Zone,3,Z,T,S,1-2,9600", "=", {"# ERROR  : Zone line inside a net segment for 3:3/0"},
+         true}}},
+      {"region", 2,
+       {{"Region,10,R,T,S,1-2,9600", "=", {}, true},
+        {"Host,100,H,T,S,1-2,9600", "="},
+        {"Host,101,H,T,S,1-2,9600", "="},
+        {"Region,11,R,T,S,1-2,9600", "=",
+         {"# ERROR  : Region line inside a region segment for 2:11/0"}, true},
+        {"Zone,3,Z,T,S,1-2,9600", "=",
+         {"# ERROR  : Zone line inside a region segment for 3:3/0"}, true}}},
+      {"zone", 1,
+       {{"Zone,2,Z,T,S,1-2,9600", "=", {}, true},
+        {"Region,10,R,T,S,1-2,9600", "=", {}, true},
+        {"Host,100,H,T,S,1-2,9600", "="},
+        {"Region,11,R,T,S,1-2,9600", "=", {}, true},
+        {"Zone,3,Z,T,S,1-2,9600", "=", {"# ERROR  : Zone line inside a zone segment for 3:3/0"},
+         true},
+        {"Host,300,H,T,S,1-2,9600", "="}}},
+      {"a node line first", 0,
+       {{",1,N,T,S,1-2,9600", "="},
+        {"Host,100,H,T,S,1-2,9600", "="},
+        {"Zone,3,Z,T,S,1-2,9600", "=", {}, true},
+        {"Zone,4,Z,T,S,1-2,9600", "=", {}, true}}},
+      {"the first line removed for its SysOp", 1,
+       {{"Host,100,H,T,John_Doe,1-2,9600", "",
+         {"# WARNING: entry for 2:100/0, SysOp John_Doe, removed."}},
+        {"Host,101,H,T,S,1-2,9600", "="},
+        {"Host,102,H,T,S,1-2,9600", "=",
+         {"# ERROR  : Host line inside a net segment for 2:102/0"}}}},
+  };
+  for (const Segment& segment : kSegments) {
+    SCOPED_TRACE(segment.what);
+    RunLines(segment.lines, structure);
+    EXPECT_EQ(segment.errors, state_.Counts.StructureErrors);
+
+    // Without STRUCTURE the same lines say nothing of it.
+    std::vector<SegmentLine> quiet = segment.lines;
+    for (SegmentLine& l : quiet)
+      if (!l.want.empty()) l.console.clear();
+    RunLines(quiet, kBase);
+    EXPECT_EQ("", CountsText(state_.Counts));
+  }
 }
 
 // The field commas are found 16 and 64 bytes at a time, with the last bytes
