@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -312,6 +313,32 @@ void CheckStructure(const TEntry& e, TSegmentState& state) {
     ++state.Counts.StructureErrors;
   }
   CheckLevel(e, state);
+}
+
+// A control character, DEL or a byte above 127: a compiler turns it into
+// "?" or cuts the field there, since a nodelist is printable 7-bit text.
+bool HasOddByte(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) return true;
+  return false;
+}
+
+// What a compiler keeps only as "-Unknown-" or changes: an empty name,
+// location or SysOp, and an odd byte in a field as it is written (prefix,
+// phone and baud rate are written anew where they held one, and the number
+// is out of range with it).
+void CheckFieldTexts(const TEntry& e, std::string_view flags, bool oddBytes,
+                     TSegmentState& state) {
+  if (!oddBytes && !e.name.empty() && !e.location.empty() && !e.sysOp.empty()) return;  // most
+  const std::pair<std::string_view, std::string_view> fields[] = {
+      {"system name", e.name}, {"location", e.location}, {"SysOp", e.sysOp}, {"flags", flags}};
+  for (const auto& [field, text] : fields) {
+    if (text.empty() && field != "flags")
+      WriteFinding(state, "# ", {"WARNING: empty ", field, " for ", e.node});
+    else if (oddBytes && HasOddByte(text))
+      WriteFinding(state, "# ", {"WARNING: character outside printable 7-bit ASCII in ", field,
+                                 " for ", e.node});
+  }
 }
 
 bool IsListedSysOp(std::string_view sysOp, const TCheckTables& tables) {
@@ -626,11 +653,13 @@ bool SpellsHead(const TLineFields& raw, const TEntry& e, std::string_view baudOu
 // What was taken out of a line before its checks.
 constexpr unsigned kNothingTakenOut = 0, kSpacesTakenOut = 1, kTailCommasTakenOut = 2;
 
-// The checks of a line without spaces and tail commas (or with them taken
+// The checks of a line without blanks and tail commas (or with them taken
 // out, as takenOut says), whose commas are given: line itself when nothing
-// has changed, else the line rebuilt in spare (empty when removed).
+// has changed, else the line rebuilt in spare (empty when removed). Only a
+// line with oddBytes may hold a byte outside printable 7-bit ASCII.
 std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, unsigned takenOut,
-                           Str255& spare, TSegmentState& state, const TCheckTables& tables) {
+                           bool oddBytes, Str255& spare, TSegmentState& state,
+                           const TCheckTables& tables) {
   const bool hadSpaces = (takenOut & kSpacesTakenOut) != 0;
   const bool hadTailCommas = (takenOut & kTailCommasTakenOut) != 0;
   const TLineFields raw{line, commas};
@@ -677,6 +706,7 @@ std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, un
     FitInLine(e, baudOut, flags);
     flagsOut = flags.View();
   }
+  if (tables.Structure) CheckFieldTexts(e, flagsOut, oddBytes, state);
 
   if (SpellsHead(raw, e, baudOut)) {
     if (takenOut == kNothingTakenOut && Same(flagsOut, rawFlags)) return line;
@@ -788,10 +818,11 @@ namespace {
   Str255 line(text);
   bool hadSpaces, hadTailCommas;
   RemoveSpacesAndTailCommas(line, hadSpaces, hadTailCommas);
+  const bool oddBytes = tables.Structure && HasOddByte(line.View());
   const std::string_view checked =
       CheckLine(line.View(), FindFieldCommas(line.View()),
                 (hadSpaces ? kSpacesTakenOut : 0u) | (hadTailCommas ? kTailCommasTakenOut : 0u),
-                spare, state, tables);
+                oddBytes, spare, state, tables);
   // Unchanged, the line is what came, cut to what a line holds.
   return checked.data() == line.View().data() ? text.substr(0, Str255::kCapacity) : checked;
 }
@@ -804,7 +835,7 @@ std::string_view CheckEntry(std::string_view text, Str255& spare, TSegmentState&
   if (text.size() <= Str255::kCapacity) {
     const TFieldCommas commas = ScanFieldCommas(text);
     if (!commas.Unusual && (text.empty() || text.back() != ','))
-      return CheckLine(text, commas, kNothingTakenOut, spare, state, tables);
+      return CheckLine(text, commas, kNothingTakenOut, false, spare, state, tables);
   }
   return CheckCopy(text, spare, state, tables);
 }

@@ -485,6 +485,61 @@ TEST_F(CheckEntryTest, CutTo157) {
   for (const EntryCase& c : kCases) Run(c);
 }
 
+// With STRUCTURE: the fields a compiler would keep only as "-Unknown-", and
+// bytes it would turn into "?", named by field as they are written, after
+// every other message of the entry. Without it the same lines say nothing
+// of this.
+TEST_F(CheckEntryTest, EmptyFieldsAndOddBytes) {
+  Tables structure = {.baud = {300, 9600}, .flags = {"XA", "INA:*"}, .structure = true};
+  const std::string longTail = ",9600,XA,INA:some.host.name.example.org";
+  const EntryCase kCases[] = {
+      {"all there", ",1,N,T,S,1-2,9600", ",1,N,T,S,1-2,9600"},
+      {"a short entry padded", ",2434", "Pvt,2434,,,,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"\" for 2:200/2434",
+        "# WARNING: invalid baudrate  for 2:200/2434",
+        "# WARNING: empty system name for 2:200/2434",
+        "# WARNING: empty location for 2:200/2434",
+        "# WARNING: empty SysOp for 2:200/2434"},
+       "Phone=1 Baud=1"},
+      {"empty location alone, blanks taken out first", "Host,1,N, \t,S,1-2,9600",
+       "Host,1,N,,S,1-2,9600",
+       {"# WARNING: space(s) removed for 2:1/0!", "# WARNING: empty location for 2:1/0"},
+       "Space=1", {}, 2, 1},
+      {"8-bit name, control character in the location, DEL in the SysOp",
+       ",1,M\xFCnchen,A\x01B,S\x7F,1-2,9600", ",1,M\xFCnchen,A\x01B,S\x7F,1-2,9600",
+       {"# WARNING: character outside printable 7-bit ASCII in system name for 2:200/1",
+        "# WARNING: character outside printable 7-bit ASCII in location for 2:200/1",
+        "# WARNING: character outside printable 7-bit ASCII in SysOp for 2:200/1"}},
+      {"a long line the same way", ",1,M\xFCnchen,Town,Sysop_Name,1-2" + longTail,
+       ",1,M\xFCnchen,Town,Sysop_Name,1-2" + longTail,
+       {"# WARNING: character outside printable 7-bit ASCII in system name for 2:200/1"}},
+      {"a flag a pattern accepts", ",1,N,T,S,1-2,9600,INA:m\xFCnchen.example",
+       ",1,N,T,S,1-2,9600,INA:m\xFCnchen.example",
+       {"# WARNING: character outside printable 7-bit ASCII in flags for 2:200/1"}},
+      {"a removed flag, phone or baud rate leaves none", ",1,N,T,S,1-\xB2,96\xB0,X\xC4",
+       "Pvt,1,N,T,S,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"1-\xB2\" for 2:200/1",
+        "# WARNING: invalid baudrate 96\xB0 for 2:200/1",
+        "# ERROR  : invalid flag \"X\xC4\" for 2:200/1"},
+       "Phone=1 Baud=1 Flag=1",
+       {" WARNING: invalid phonenumber \"1-\xB2\" for 2:200/1",
+        " WARNING: invalid baudrate 96\xB0 for 2:200/1",
+        " ERROR  : invalid flag X\xC4 for 2:200/1"}},
+  };
+  Tables quiet = structure;
+  quiet.structure = false;
+  for (EntryCase c : kCases) {
+    c.tables = &structure;
+    Run(c);
+    c.tables = &quiet;
+    std::erase_if(c.console, [](const std::string& line) {
+      return line.starts_with("# WARNING: empty ") ||
+             line.starts_with("# WARNING: character outside");
+    });
+    Run(c);
+  }
+}
+
 // Lines of one segment in turn: what each becomes and says, and whether the
 // entries after it are in a net.
 struct SegmentLine {
