@@ -91,6 +91,9 @@ class TFindingSink {
   ~TFindingSink() = default;
 };
 
+// Node, net, region and zone numbers run from 1 to this.
+inline constexpr std::int32_t kMaxNodeNumber = 32767;
+
 // What a segment is, as its first entry line says, for the structure
 // checks: the level of a Zone, Region or Host line, Other for any other
 // line, NotYet before the first.
@@ -107,10 +110,12 @@ struct TSegmentState {
   // the entries after it are listed directly under their zone or region,
   // where a Pvt entry has no net to be private in.
   bool OutsideNet = false;
-  // The node numbers of this segment for the duplicate check; 0 until the
-  // first one is noted.
-  std::uint32_t NumbersRun = 0;
   TSegmentLevel Level = TSegmentLevel::NotYet;
+  // The node numbers noted for the duplicate check since the last Zone,
+  // Region or Host line: one bit for each number a net can hold, of which
+  // only the first NotedWords words can be set.
+  std::uint64_t NotedNumbers[(kMaxNodeNumber + 1) / 64] = {};
+  std::uint32_t NotedWords = 0;
   TFindingSink* Findings = nullptr;
 };
 

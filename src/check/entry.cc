@@ -18,8 +18,6 @@ namespace {
 constexpr std::string_view kUnpublished = "-Unpublished-";
 // MAKENL refuses longer entry lines.
 constexpr std::size_t kMaxEntryLength = 157;
-// Node, net, region and zone numbers run from 1 to this.
-constexpr std::int32_t kMaxNodeNumber = 32767;
 
 // The text before the first comma of rest; rest keeps what follows that
 // comma, or becomes empty.
@@ -168,6 +166,15 @@ TZoneNetText zoneNetMade;
   e.node = std::string_view(e.nodeChars, length + number.size());
 }
 
+// A Zone, Region or Host line begins a net of its own, removed for its
+// SysOp too: the numbers noted before it are of another net. Only the words
+// that can hold a bit are cleared, none without the structure checks.
+void ForgetNumbers(TSegmentState& state) {
+  if (state.NotedWords == 0) return;
+  std::memset(state.NotedNumbers, 0, state.NotedWords * sizeof state.NotedNumbers[0]);
+  state.NotedWords = 0;
+}
+
 // The node text, and the zone or net a Zone, Region or Host line sets; an
 // unknown prefix is reported and dropped. A zone is a net of its own too, so
 // the nodes listed directly under a Zone line are <zone>:<zone>/<node>.
@@ -177,6 +184,7 @@ void CheckPrefix(TEntry& e, TSegmentState& state) {
     return;
   }
   if (e.prefix == "Zone") {
+    ForgetNumbers(state);
     state.CurrentZone = StrToInt(e.number);
     state.CurrentNet = state.CurrentZone;
     state.OutsideNet = true;
@@ -188,6 +196,7 @@ void CheckPrefix(TEntry& e, TSegmentState& state) {
     return;
   }
   if (e.prefix == "Region" || e.prefix == "Host") {
+    ForgetNumbers(state);
     state.CurrentNet = StrToInt(e.number);
     state.OutsideNet = e.prefix == "Region";
     SetNode(e, NodeText(state.CurrentZone, e.number, "0"));
@@ -221,50 +230,15 @@ std::int32_t NodeNumber(std::string_view number) {
   return value;
 }
 
-// The node numbers noted for the duplicate check: an open hash of zone, net
-// and node. It serves one segment after the other; a slot belongs to the
-// segment whose run number it holds, so a new segment finds it empty
-// without clearing it.
-struct TNotedNumber {
-  std::uint32_t run;
-  std::int32_t zone, net, node;
-};
-constexpr std::size_t kNumberSlots = std::size_t{1} << 17;
-// Far above the nodes of the whole nodelist at its largest. A segment with
-// more is still checked against the numbers noted before it was full.
-constexpr std::size_t kMaxNotedNumbers = kNumberSlots / 4 * 3;
-TNotedNumber notedNumbers[kNumberSlots];
-std::uint32_t lastNumbersRun = 0;
-std::size_t notedCount = 0;
-
-// True when the segment of state has noted zone:net/node before; notes it
-// otherwise.
-bool NotedBefore(TSegmentState& state, std::int32_t zone, std::int32_t net, std::int32_t node) {
-  if (state.NumbersRun == 0) {
-    if (++lastNumbersRun == 0) {
-      // Run numbers went round: older slots could pass for this segment's.
-      for (TNotedNumber& n : notedNumbers) n.run = 0;
-      lastNumbersRun = 1;
-    }
-    state.NumbersRun = lastNumbersRun;
-    notedCount = 0;
-  }
-  std::uint32_t hash = (static_cast<std::uint32_t>(zone) * 2654435761u) ^
-                       (static_cast<std::uint32_t>(net) * 40503u) ^ static_cast<std::uint32_t>(node);
-  hash ^= hash >> 16;
-  hash *= 0x45d9f3bu;
-  hash ^= hash >> 16;
-  for (std::size_t i = hash & (kNumberSlots - 1);; i = (i + 1) & (kNumberSlots - 1)) {
-    TNotedNumber& slot = notedNumbers[i];
-    if (slot.run != state.NumbersRun) {
-      if (notedCount < kMaxNotedNumbers) {
-        slot = {state.NumbersRun, zone, net, node};
-        ++notedCount;
-      }
-      return false;
-    }
-    if (slot.zone == zone && slot.net == net && slot.node == node) return true;
-  }
+// True when the node number was noted since the last Zone, Region or Host
+// line; notes it otherwise.
+bool NotedBefore(TSegmentState& state, std::int32_t number) {
+  const auto word = static_cast<std::uint32_t>(number) / 64;
+  const std::uint64_t bit = std::uint64_t{1} << (number % 64);
+  if (word >= state.NotedWords) state.NotedWords = word + 1;
+  const bool noted = (state.NotedNumbers[word] & bit) != 0;
+  state.NotedNumbers[word] |= bit;
+  return noted;
 }
 
 TSegmentLevel LevelOf(const Str10& prefix) {
@@ -302,7 +276,7 @@ void CheckStructure(const TEntry& e, TSegmentState& state) {
     WriteFinding(state, "# ", {"ERROR  : node number out of range for ", e.node});
     ++state.Counts.StructureErrors;
   } else if (e.prefix != "Zone" && e.prefix != "Region" && e.prefix != "Host" &&
-             NotedBefore(state, state.CurrentZone, state.CurrentNet, number)) {
+             NotedBefore(state, number)) {
     // Zone, Region and Host lines are the node 0 of the net they begin,
     // which no node in range can be.
     WriteFinding(state, "# ", {"ERROR  : duplicate node number for ", e.node});

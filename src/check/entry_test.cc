@@ -666,8 +666,10 @@ TEST_F(SegmentLinesTest, StructureChecks) {
       {",,N,T,S,1-2,9600", "=", {"# ERROR  : node number out of range for 1:100/"}},
       {",5,N,T,John_Doe,1-2,9600", "", {"# WARNING: entry for 1:100/5, SysOp John_Doe, removed."}},
       {",5,N,T,S,1-2,9600", "="},
+      // A net listed again: its numbers are compared within each listing.
       {"Host,100,H,T,S,1-2,9600", "="},
-      {",5,N,T,S,1-2,9600", "=", {"# ERROR  : duplicate node number for 1:100/5"}},
+      {",5,N,T,S,1-2,9600", "="},
+      {",32767,N,T,S,1-2,9600", "="},
       {"Hold,32767,N,T,S,1-2,9600", "=", {"# ERROR  : duplicate node number for 1:100/32767"}},
       {"Zone,0,Z,T,S,1-2,9600", "=",
        {"# ERROR  : node number out of range for 0:0/0",
@@ -678,7 +680,7 @@ TEST_F(SegmentLinesTest, StructureChecks) {
       {"Host,-1,H,T,S,1-2,9600", "=", {"# ERROR  : node number out of range for 0:-1/0"}},
   };
   RunLines(lines, structure);
-  EXPECT_EQ("Structure=15", CountsText(state_.Counts));
+  EXPECT_EQ("Structure=14", CountsText(state_.Counts));
 
   // Off by default: the same lines say nothing.
   std::vector<SegmentLine> quiet = lines;
@@ -690,6 +692,32 @@ TEST_F(SegmentLinesTest, StructureChecks) {
   // A new segment starts with no numbers noted.
   RunLines({{"Zone,1,Z,T,S,1-2,9600", "=", {}, true}, {",20,N,T,S,1-2,9600", "=", {}, true}},
            structure);
+}
+
+// Duplicates are found however many nodes a segment lists: 100,000 in four
+// nets of 25,000 each, in a region segment, then in each net the number noted last once more,
+// the last one at the very end (where a table of all the segment's numbers
+// had long been full).
+TEST_F(SegmentLinesTest, DuplicatesAmongAHundredThousandNodes) {
+  Tables structure = kBase;
+  structure.structure = true;
+  LoadTables(structure);
+  state_.CurrentZone = 2;
+  state_.CurrentNet = 200;
+  Begin();
+  CheckEntry("Region,10,R,T,S,1-2,9600", state_, tables());
+  std::vector<std::string> reported;
+  for (int net = 1; net <= 4; ++net) {
+    const std::string host = "Host," + std::to_string(net) + ",H,T,S,1-2,9600";
+    ASSERT_EQ(host, CheckEntry(host, state_, tables()).View());
+    for (int node = kMaxNodeNumber - 24999; node <= kMaxNodeNumber; ++node)
+      CheckEntry("," + std::to_string(node) + ",N,T,S,1-2,9600", state_, tables());
+    CheckEntry(",032767,N,T,S,1-2,9600", state_, tables());
+    reported.push_back("# ERROR  : duplicate node number for 2:" + std::to_string(net) + "/032767");
+  }
+  Collect();
+  EXPECT_EQ(reported, console_);
+  EXPECT_EQ("Structure=4", CountsText(state_.Counts));
 }
 
 // With STRUCTURE the first entry line says what the segment is: a later
