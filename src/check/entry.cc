@@ -477,8 +477,11 @@ bool IsValidPhone(std::string_view& phone, const char* lineEnd, TInternetTest& i
 
 // Pvt entries are members of a local network only: outside a net an
 // unpublished phone with an empty prefix is valid as it stands (a node
-// reached over the Internet, or one without a phone to publish).
-void CheckPhoneAndPvt(TEntry& e, TInternetTest& internetNode, TSegmentState& state) {
+// reached over the Internet, or one without a phone to publish). Made part
+// of its one caller, which the compiler no longer does by itself: the call
+// cost some thirty instructions an entry.
+[[gnu::always_inline]] inline void CheckPhoneAndPvt(TEntry& e, TInternetTest& internetNode,
+                                                    TSegmentState& state) {
   if (!IsValidPhone(e.phone, e.lineEnd, internetNode)) {
     WriteFinding(state, "# ", {"WARNING: invalid phonenumber \"", e.phone, "\" for ", e.node});
     e.phone = kUnpublished;
