@@ -662,6 +662,8 @@ TEST_F(SegmentLinesTest, StructureChecks) {
       {",0,N,T,S,1-2,9600", "=", {"# ERROR  : node number out of range for 1:100/0"}},
       {",32768,N,T,S,1-2,9600", "=", {"# ERROR  : node number out of range for 1:100/32768"}},
       {",32767,N,T,S,1-2,9600", "="},
+      {",0002106,N,T,S,1-2,9600", "="},
+      {",123456,N,T,S,1-2,9600", "=", {"# ERROR  : node number out of range for 1:100/123456"}},
       {",abc,N,T,S,1-2,9600", "=", {"# ERROR  : node number out of range for 1:100/abc"}},
       {",,N,T,S,1-2,9600", "=", {"# ERROR  : node number out of range for 1:100/"}},
       {",5,N,T,John_Doe,1-2,9600", "", {"# WARNING: entry for 1:100/5, SysOp John_Doe, removed."}},
@@ -680,7 +682,7 @@ TEST_F(SegmentLinesTest, StructureChecks) {
       {"Host,-1,H,T,S,1-2,9600", "=", {"# ERROR  : node number out of range for 0:-1/0"}},
   };
   RunLines(lines, structure);
-  EXPECT_EQ("Structure=14", CountsText(state_.Counts));
+  EXPECT_EQ("Structure=15", CountsText(state_.Counts));
 
   // Off by default: the same lines say nothing.
   std::vector<SegmentLine> quiet = lines;
