@@ -74,7 +74,10 @@ const TList kWholeList = {
          "Lou_Longline,1-555-555-0201,9600,CM,XA,V34,V42B,IBN,INA:long-entry.example.org"},
         {",2,Long_Host_Name,Othertown,Lee_Two,-Unpublished-,300,CM,IBN,"
          "INA:a-very-long-host-name-for-a-node.example.org"},
-        {"Zone,2,South_Zone,Elsewhere,Zoe_Zone,-Unpublished-,300,CM,INA:z2.example.org,IBN"},
+        // With the structure checks a list that begins with a Zone line is a
+        // zone segment, which holds one zone.
+        {"Zone,2,South_Zone,Elsewhere,Zoe_Zone,-Unpublished-,300,CM,INA:z2.example.org,IBN",
+         kSame, "2:2/0"},
         {"Region,20,Region_Twenty,Elsewhere,Ray_Region,2-555-555-0100,9600,CM,XA,V34"},
         {"Host,201,Net_201,Elsewhere,Han_Host,2-555-555-0201,9600,CM,XA,V32B"},
         {",1,Node_Of_201,Elsewhere,Pia_One,2-555-555-0202,1200,XA"},

@@ -91,6 +91,14 @@ class TFindingSink {
   ~TFindingSink() = default;
 };
 
+// Node, net, region and zone numbers run from 1 to this.
+inline constexpr std::int32_t kMaxNodeNumber = 32767;
+
+// What a segment is, as its first entry line says, for the structure
+// checks: the level of a Zone, Region or Host line, Other for any other
+// line, NotYet before the first.
+enum class TSegmentLevel : std::uint8_t { NotYet, Zone, Region, Net, Other };
+
 // What the checks of one segment read and change from line to line.
 struct TSegmentState {
   TErrorCounters Counts;
@@ -102,9 +110,12 @@ struct TSegmentState {
   // the entries after it are listed directly under their zone or region,
   // where a Pvt entry has no net to be private in.
   bool OutsideNet = false;
-  // The node numbers of this segment for the duplicate check; 0 until the
-  // first one is noted.
-  std::uint32_t NumbersRun = 0;
+  TSegmentLevel Level = TSegmentLevel::NotYet;
+  // The node numbers noted for the duplicate check since the last Zone,
+  // Region or Host line: one bit for each number a net can hold, of which
+  // only the first NotedWords words can be set.
+  std::uint64_t NotedNumbers[(kMaxNodeNumber + 1) / 64] = {};
+  std::uint32_t NotedWords = 0;
   TFindingSink* Findings = nullptr;
 };
 
@@ -120,11 +131,12 @@ std::string_view CheckEntry(std::string_view line, Str255& spare, TSegmentState&
 // Where the commas that end the seven fields in front of the flags stand
 // (Count of them, up to seven: fewer when the line has fewer, the places
 // after them then holding the length of the line), and whether the line
-// holds a blank anywhere.
+// holds anywhere a byte outside "!" to "~": a blank (space or tab), another
+// control character, DEL or a byte above 127.
 struct TFieldCommas {
   std::uint32_t At[7];
   int Count;
-  bool Blank;
+  bool Unusual;
 };
 TFieldCommas FindFieldCommas(std::string_view line);
 

@@ -87,10 +87,12 @@ class CheckTest : public ::testing::Test {
  protected:
   void LoadTables(const Tables& t) { FillTables(t, *tables_); }
 
-  // A new segment: counters and node numbers start afresh.
+  // A new segment: counters, node numbers and its level start afresh.
   void Begin() {
     state_.Counts = TErrorCounters();
-    state_.NumbersRun = 0;
+    state_.Level = TSegmentLevel::NotYet;
+    for (std::uint64_t& word : state_.NotedNumbers) word = 0;
+    state_.NotedWords = 0;
     findings_ = CollectedFindings();
     console_.clear();
     report_.clear();

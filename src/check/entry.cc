@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -17,8 +18,6 @@ namespace {
 constexpr std::string_view kUnpublished = "-Unpublished-";
 // MAKENL refuses longer entry lines.
 constexpr std::size_t kMaxEntryLength = 157;
-// Node, net, region and zone numbers run from 1 to this.
-constexpr std::int32_t kMaxNodeNumber = 32767;
 
 // The text before the first comma of rest; rest keeps what follows that
 // comma, or becomes empty.
@@ -70,7 +69,7 @@ struct TLineFields {
 struct TEntry {
   explicit TEntry(const TLineFields& raw)
       : prefix(CapitaliseInto<Str10>(raw.Field(0).substr(0, Str10::kCapacity))),
-        number(raw.Field(1).substr(0, Str5::kCapacity)),
+        number(raw.Field(1)),
         name(raw.Field(2)),
         location(raw.Field(3)),
         sysOp(raw.Field(4)),
@@ -93,14 +92,23 @@ void SetNode(TEntry& e, const Str25& node) {
   e.node = std::string_view(e.nodeChars, node.Length());
 }
 
-// Every space goes, inside fields too; then the commas at the end.
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Outside "!" to "~": a blank, another control character, DEL, or a byte
+// above 127.
+bool IsUnusual(char c) { return static_cast<unsigned char>(c - 0x21) >= 0x5E; }
+
+// Every blank goes, inside fields too; then the commas at the end. A tab
+// is a blank like a space: a compiler trims it or takes it for part of a
+// field, and 9600 with a tab behind it is no number.
 void RemoveSpacesAndTailCommas(Str255& line, bool& hadSpaces, bool& hadTailCommas) {
-  std::size_t at = line.Find(' ');
-  hadSpaces = at != Str255::npos;
+  std::size_t at = 0;
+  while (at < line.Length() && !IsBlank(line[at])) ++at;
+  hadSpaces = at < line.Length();
   if (hadSpaces) {
     std::size_t kept = at;
     for (std::size_t i = at; i < line.Length(); ++i)
-      if (line[i] != ' ') line[kept++] = line[i];
+      if (!IsBlank(line[i])) line[kept++] = line[i];
     line.Truncate(kept);
   }
   hadTailCommas = line.Last() == ',';
@@ -142,21 +150,29 @@ TZoneNetText zoneNetMade;
   std::memcpy(zoneNetMade.chars, made.View().data(), made.Length());
 }
 
-// The node text of most entries: the zone and net in force and the number
-// (of at most five characters), cut to 25 like every node text.
+// The node text of most entries: the zone and net in force and the number,
+// cut to 25 like every node text.
 [[gnu::always_inline]] inline void SetNodeInNet(TEntry& e, const TSegmentState& state) {
   if (state.CurrentZone != zoneNetMade.zone || state.CurrentNet != zoneNetMade.net)
     MakeZoneNetText(state.CurrentZone, state.CurrentNet);
   // A fixed length copies in a few moves, whatever part of it is in use.
   std::memcpy(e.nodeChars, zoneNetMade.chars, sizeof zoneNetMade.chars);
-  std::size_t length = zoneNetMade.length;
-  const std::string_view number = e.number.substr(0, Str5::kCapacity);
-  if (e.lineEnd - number.data() >= 8)
+  const std::size_t length = zoneNetMade.length;  // at most 24
+  const std::string_view number = e.number.substr(0, Str25::kCapacity - length);
+  if (number.size() <= 8 && e.lineEnd - number.data() >= 8)
     std::memcpy(e.nodeChars + length, number.data(), 8);  // the rest of the line is there
   else
     for (std::size_t i = 0; i < number.size(); ++i) e.nodeChars[length + i] = number[i];
-  length += number.size();
-  e.node = std::string_view(e.nodeChars, length < Str25::kCapacity ? length : Str25::kCapacity);
+  e.node = std::string_view(e.nodeChars, length + number.size());
+}
+
+// A Zone, Region or Host line begins a net of its own, removed for its
+// SysOp too: the numbers noted before it are of another net. Only the words
+// that can hold a bit are cleared, none without the structure checks.
+void ForgetNumbers(TSegmentState& state) {
+  if (state.NotedWords == 0) return;
+  std::memset(state.NotedNumbers, 0, state.NotedWords * sizeof state.NotedNumbers[0]);
+  state.NotedWords = 0;
 }
 
 // The node text, and the zone or net a Zone, Region or Host line sets; an
@@ -168,6 +184,7 @@ void CheckPrefix(TEntry& e, TSegmentState& state) {
     return;
   }
   if (e.prefix == "Zone") {
+    ForgetNumbers(state);
     state.CurrentZone = StrToInt(e.number);
     state.CurrentNet = state.CurrentZone;
     state.OutsideNet = true;
@@ -179,6 +196,7 @@ void CheckPrefix(TEntry& e, TSegmentState& state) {
     return;
   }
   if (e.prefix == "Region" || e.prefix == "Host") {
+    ForgetNumbers(state);
     state.CurrentNet = StrToInt(e.number);
     state.OutsideNet = e.prefix == "Region";
     SetNode(e, NodeText(state.CurrentZone, e.number, "0"));
@@ -212,50 +230,42 @@ std::int32_t NodeNumber(std::string_view number) {
   return value;
 }
 
-// The node numbers noted for the duplicate check: an open hash of zone, net
-// and node. It serves one segment after the other; a slot belongs to the
-// segment whose run number it holds, so a new segment finds it empty
-// without clearing it.
-struct TNotedNumber {
-  std::uint32_t run;
-  std::int32_t zone, net, node;
-};
-constexpr std::size_t kNumberSlots = std::size_t{1} << 17;
-// Far above the nodes of the whole nodelist at its largest. A segment with
-// more is still checked against the numbers noted before it was full.
-constexpr std::size_t kMaxNotedNumbers = kNumberSlots / 4 * 3;
-TNotedNumber notedNumbers[kNumberSlots];
-std::uint32_t lastNumbersRun = 0;
-std::size_t notedCount = 0;
+// True when the node number was noted since the last Zone, Region or Host
+// line; notes it otherwise.
+bool NotedBefore(TSegmentState& state, std::int32_t number) {
+  const auto word = static_cast<std::uint32_t>(number) / 64;
+  const std::uint64_t bit = std::uint64_t{1} << (number % 64);
+  if (word >= state.NotedWords) state.NotedWords = word + 1;
+  const bool noted = (state.NotedNumbers[word] & bit) != 0;
+  state.NotedNumbers[word] |= bit;
+  return noted;
+}
 
-// True when the segment of state has noted zone:net/node before; notes it
-// otherwise.
-bool NotedBefore(TSegmentState& state, std::int32_t zone, std::int32_t net, std::int32_t node) {
-  if (state.NumbersRun == 0) {
-    if (++lastNumbersRun == 0) {
-      // Run numbers went round: older slots could pass for this segment's.
-      for (TNotedNumber& n : notedNumbers) n.run = 0;
-      lastNumbersRun = 1;
-    }
-    state.NumbersRun = lastNumbersRun;
-    notedCount = 0;
+TSegmentLevel LevelOf(const Str10& prefix) {
+  if (prefix.Empty()) return TSegmentLevel::Other;  // most entries
+  if (prefix == "Zone") return TSegmentLevel::Zone;
+  if (prefix == "Region") return TSegmentLevel::Region;
+  if (prefix == "Host") return TSegmentLevel::Net;
+  return TSegmentLevel::Other;
+}
+
+// The first entry line says what the segment is. A compiler one tier up
+// takes it for the segment's own line and rejects the whole file for a
+// later line of the same level or one above it.
+void CheckLevel(const TEntry& e, TSegmentState& state) {
+  const TSegmentLevel level = LevelOf(e.prefix);
+  if (state.Level == TSegmentLevel::NotYet) {
+    state.Level = level;
+    return;
   }
-  std::uint32_t hash = (static_cast<std::uint32_t>(zone) * 2654435761u) ^
-                       (static_cast<std::uint32_t>(net) * 40503u) ^ static_cast<std::uint32_t>(node);
-  hash ^= hash >> 16;
-  hash *= 0x45d9f3bu;
-  hash ^= hash >> 16;
-  for (std::size_t i = hash & (kNumberSlots - 1);; i = (i + 1) & (kNumberSlots - 1)) {
-    TNotedNumber& slot = notedNumbers[i];
-    if (slot.run != state.NumbersRun) {
-      if (notedCount < kMaxNotedNumbers) {
-        slot = {state.NumbersRun, zone, net, node};
-        ++notedCount;
-      }
-      return false;
-    }
-    if (slot.zone == zone && slot.net == net && slot.node == node) return true;
-  }
+  if (level == TSegmentLevel::Other || state.Level == TSegmentLevel::Other || level > state.Level)
+    return;
+  const std::string_view segment = state.Level == TSegmentLevel::Zone     ? "zone"
+                                   : state.Level == TSegmentLevel::Region ? "region"
+                                                                          : "net";
+  WriteFinding(state, "# ", {"ERROR  : ", e.prefix.View(), " line inside a ", segment,
+                             " segment for ", e.node});
+  ++state.Counts.StructureErrors;
 }
 
 // The hierarchy that a nodelist compiler takes on trust. The entry stays as
@@ -266,7 +276,7 @@ void CheckStructure(const TEntry& e, TSegmentState& state) {
     WriteFinding(state, "# ", {"ERROR  : node number out of range for ", e.node});
     ++state.Counts.StructureErrors;
   } else if (e.prefix != "Zone" && e.prefix != "Region" && e.prefix != "Host" &&
-             NotedBefore(state, state.CurrentZone, state.CurrentNet, number)) {
+             NotedBefore(state, number)) {
     // Zone, Region and Host lines are the node 0 of the net they begin,
     // which no node in range can be.
     WriteFinding(state, "# ", {"ERROR  : duplicate node number for ", e.node});
@@ -275,6 +285,33 @@ void CheckStructure(const TEntry& e, TSegmentState& state) {
   if (e.prefix == "Hub" && state.OutsideNet) {
     WriteFinding(state, "# ", {"ERROR  : Hub outside a net for ", e.node});
     ++state.Counts.StructureErrors;
+  }
+  CheckLevel(e, state);
+}
+
+// A control character, DEL or a byte above 127: a compiler turns it into
+// "?" or cuts the field there, since a nodelist is printable 7-bit text.
+bool HasOddByte(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) return true;
+  return false;
+}
+
+// What a compiler keeps only as "-Unknown-" or changes: an empty name,
+// location or SysOp, and an odd byte in a field as it is written (prefix,
+// phone and baud rate are written anew where they held one, and the number
+// is out of range with it).
+void CheckFieldTexts(const TEntry& e, std::string_view flags, bool oddBytes,
+                     TSegmentState& state) {
+  if (!oddBytes && !e.name.empty() && !e.location.empty() && !e.sysOp.empty()) return;  // most
+  const std::pair<std::string_view, std::string_view> fields[] = {
+      {"system name", e.name}, {"location", e.location}, {"SysOp", e.sysOp}, {"flags", flags}};
+  for (const auto& [field, text] : fields) {
+    if (text.empty() && field != "flags")
+      WriteFinding(state, "# ", {"WARNING: empty ", field, " for ", e.node});
+    else if (oddBytes && HasOddByte(text))
+      WriteFinding(state, "# ", {"WARNING: character outside printable 7-bit ASCII in ", field,
+                                 " for ", e.node});
   }
 }
 
@@ -374,19 +411,32 @@ bool DigitsAndDashes(std::string_view text) {
   return bad == 0;
 }
 
-// DigitsAndDashes of a text of at most 16 characters with 16 bytes readable
-// from its start, all at once.
-bool DigitsAndDashesOf16(std::string_view text) {
+// Whether text, which does not begin with a dash, is numbers separated by
+// dashes: of digits and dashes, with no dash next to another or at its end.
+// A compiler rejects a phone with an empty part.
+bool DashedNumbers(std::string_view text) {
+  if (!DigitsAndDashes(text) || text.back() == '-') return false;
+  for (std::size_t i = 1; i < text.size(); ++i)
+    if (text[i] == '-' && text[i - 1] == '-') return false;
+  return true;
+}
+
+// DashedNumbers of a text of 1 to 16 characters with 16 bytes readable from
+// its start, all at once.
+bool DashedNumbersOf16(std::string_view text) {
 #ifdef __SSE2__
   const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data()));
   const __m128i values = _mm_sub_epi8(x, _mm_set1_epi8('0'));  // a digit is now 0 to 9
   const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
   const __m128i dashes = _mm_cmpeq_epi8(x, _mm_set1_epi8('-'));
   const unsigned good = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digits, dashes)));
-  // The bytes after the text count as good.
-  return ((good | 0xFFFFu << text.size()) & 0xFFFFu) == 0xFFFFu;
+  const unsigned inText = (1u << text.size()) - 1;
+  const unsigned dash = static_cast<unsigned>(_mm_movemask_epi8(dashes)) & inText;
+  // A dash with another dash or the end of the text right behind it.
+  const unsigned emptyPart = dash & ((dash | (inText + 1)) >> 1);
+  return (good & inText) == inText && emptyPart == 0;
 #else
-  return DigitsAndDashes(text);
+  return DashedNumbers(text);
 #endif
 }
 
@@ -421,14 +471,17 @@ bool IsValidPhone(std::string_view& phone, const char* lineEnd, TInternetTest& i
   }
   if (phone.size() >= 3 && phone[0] == '0' && phone[1] == '0' && phone[2] == '0')
     return IsIpPhone(phone) && internetNode();
-  return phone.size() <= 16 && lineEnd - phone.data() >= 16 ? DigitsAndDashesOf16(phone)
-                                                             : DigitsAndDashes(phone);
+  return phone.size() <= 16 && lineEnd - phone.data() >= 16 ? DashedNumbersOf16(phone)
+                                                             : DashedNumbers(phone);
 }
 
 // Pvt entries are members of a local network only: outside a net an
 // unpublished phone with an empty prefix is valid as it stands (a node
-// reached over the Internet, or one without a phone to publish).
-void CheckPhoneAndPvt(TEntry& e, TInternetTest& internetNode, TSegmentState& state) {
+// reached over the Internet, or one without a phone to publish). Made part
+// of its one caller, which the compiler no longer does by itself: the call
+// cost some thirty instructions an entry.
+[[gnu::always_inline]] inline void CheckPhoneAndPvt(TEntry& e, TInternetTest& internetNode,
+                                                    TSegmentState& state) {
   if (!IsValidPhone(e.phone, e.lineEnd, internetNode)) {
     WriteFinding(state, "# ", {"WARNING: invalid phonenumber \"", e.phone, "\" for ", e.node});
     e.phone = kUnpublished;
@@ -490,11 +543,12 @@ bool CheckBaudRate(TEntry& e, TSegmentState& state, const TCheckTables& tables) 
               e.lineEnd - e.baudText.data() >= 8
           ? PlainNumberOfEight(e.baudText)
           : PlainNumber(e.baudText);
-  e.baud = plain >= 0 ? plain : StrToInt(e.baudText);
-  // Unfilled slots hold 0 and are searched too, so 0 passes whenever the
-  // table has fewer than twelve rates.
-  for (std::int32_t rate : tables.BaudRates)
-    if (rate == e.baud) return plain >= 0;
+  e.baud = plain;
+  // An empty or non-numeric field is no rate at all, and an unfilled slot's
+  // 0 none of the table's: a compiler rejects the entry for either.
+  if (plain >= 0 || TryStrToInt(e.baudText, e.baud))
+    for (int i = 0; i < tables.BaudRateCount; ++i)
+      if (tables.BaudRates[i] == e.baud) return plain >= 0;
   WriteFinding(state, "# ", {"WARNING: invalid baudrate ", e.baudText, " for ", e.node});
   e.baud = tables.BaudDefault;
   ++state.Counts.BaudErrors;
@@ -563,12 +617,11 @@ bool Same(std::string_view a, std::string_view b) {
 }
 
 // Whether the checked entry spells the seven fields of its line in front of
-// the flags as they stand. The fields are views into the line, shortened at
-// most, except the prefix, the phone and the baud rate, which may have been
-// written anew.
+// the flags as they stand. The fields are views into the line, name,
+// location and SysOp shortened at most, the number whole, except the
+// prefix, the phone and the baud rate, which may have been written anew.
 bool SpellsHead(const TLineFields& raw, const TEntry& e, std::string_view baudOut) {
-  return raw.Complete() && e.number.data() + e.number.size() == raw.End(1) &&
-         e.name.data() + e.name.size() == raw.End(2) &&
+  return raw.Complete() && e.name.data() + e.name.size() == raw.End(2) &&
          e.location.data() + e.location.size() == raw.End(3) &&
          e.sysOp.data() + e.sysOp.size() == raw.End(4) && Same(e.prefix.View(), raw.Field(0)) &&
          Same(e.phone, raw.Field(5)) && Same(baudOut, raw.Field(6));
@@ -577,11 +630,13 @@ bool SpellsHead(const TLineFields& raw, const TEntry& e, std::string_view baudOu
 // What was taken out of a line before its checks.
 constexpr unsigned kNothingTakenOut = 0, kSpacesTakenOut = 1, kTailCommasTakenOut = 2;
 
-// The checks of a line without spaces and tail commas (or with them taken
+// The checks of a line without blanks and tail commas (or with them taken
 // out, as takenOut says), whose commas are given: line itself when nothing
-// has changed, else the line rebuilt in spare (empty when removed).
+// has changed, else the line rebuilt in spare (empty when removed). Only a
+// line with oddBytes may hold a byte outside printable 7-bit ASCII.
 std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, unsigned takenOut,
-                           Str255& spare, TSegmentState& state, const TCheckTables& tables) {
+                           bool oddBytes, Str255& spare, TSegmentState& state,
+                           const TCheckTables& tables) {
   const bool hadSpaces = (takenOut & kSpacesTakenOut) != 0;
   const bool hadTailCommas = (takenOut & kTailCommasTakenOut) != 0;
   const TLineFields raw{line, commas};
@@ -628,6 +683,7 @@ std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, un
     FitInLine(e, baudOut, flags);
     flagsOut = flags.View();
   }
+  if (tables.Structure) CheckFieldTexts(e, flagsOut, oddBytes, state);
 
   if (SpellsHead(raw, e, baudOut)) {
     if (takenOut == kNothingTakenOut && Same(flagsOut, rawFlags)) return line;
@@ -651,14 +707,17 @@ std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, un
   const std::size_t n = line.size();
   std::size_t i = 0;
   int count = 0;
-  bool blank = false;
+  bool unusual = false;
 #ifdef __SSE2__
   // SSE2 is in every x86-64 processor. Entry lines are some fifty to a
   // hundred characters, their seven fields some sixty: 16 at a time, the
-  // commas until the seventh, the blanks to the end.
+  // commas until the seventh, the unusual bytes to the end. Those lie
+  // outside "!" to "~", so with 0x21 taken off they are the ones of 0x5E
+  // and above, and the highest byte seen tells whether there was one.
   if (n >= 16) {
-    const __m128i commas = _mm_set1_epi8(','), blanks = _mm_set1_epi8(' ');
-    __m128i blankBytes = _mm_setzero_si128();
+    const __m128i commas = _mm_set1_epi8(','), bias = _mm_set1_epi8(0x21);
+    auto shifted = [&](__m128i x) { return _mm_sub_epi8(x, bias); };
+    __m128i highest = _mm_setzero_si128();
     bool seventh = false;
     if (n >= 64) {
       // The seven fields of most lines lie in their first 64 bytes: their
@@ -666,8 +725,8 @@ std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, un
       const auto* block = reinterpret_cast<const __m128i*>(p);
       const __m128i a = _mm_loadu_si128(block), b = _mm_loadu_si128(block + 1),
                     c = _mm_loadu_si128(block + 2), d = _mm_loadu_si128(block + 3);
-      blankBytes = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, blanks), _mm_cmpeq_epi8(b, blanks)),
-                                _mm_or_si128(_mm_cmpeq_epi8(c, blanks), _mm_cmpeq_epi8(d, blanks)));
+      highest = _mm_max_epu8(_mm_max_epu8(shifted(a), shifted(b)),
+                             _mm_max_epu8(shifted(c), shifted(d)));
       auto mask = [&](__m128i x) {
         const int bits = _mm_movemask_epi8(_mm_cmpeq_epi8(x, commas));
         return std::uint64_t{static_cast<std::uint16_t>(bits)};
@@ -686,7 +745,7 @@ std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, un
     }
     for (; i + 16 <= n && !seventh; i += 16) {
       const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      blankBytes = _mm_or_si128(blankBytes, _mm_cmpeq_epi8(x, blanks));
+      highest = _mm_max_epu8(highest, shifted(x));
       for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, commas)));
            bits != 0; bits &= bits - 1) {
         found.At[count] = static_cast<std::uint32_t>(i + std::countr_zero(bits));
@@ -699,24 +758,26 @@ std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, un
     // The commas of the last few bytes one by one.
     for (std::size_t k = i; k < n && count < 7; ++k)
       if (p[k] == ',') found.At[count++] = static_cast<std::uint32_t>(k);
-    // The blanks to the end, the last 16 bytes overlapping the ones before.
+    // The unusual bytes to the end, the last 16 bytes overlapping the ones
+    // before.
     for (; i < n; i += 16) {
       const __m128i x =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + (n - i >= 16 ? i : n - 16)));
-      blankBytes = _mm_or_si128(blankBytes, _mm_cmpeq_epi8(x, blanks));
+      highest = _mm_max_epu8(highest, shifted(x));
     }
-    blank = _mm_movemask_epi8(blankBytes) != 0;
+    const __m128i usual = _mm_cmpeq_epi8(_mm_min_epu8(highest, _mm_set1_epi8(0x5D)), highest);
+    unusual = _mm_movemask_epi8(usual) != 0xFFFF;
     i = n;
   }
 #endif
   for (; i < n; ++i) {
     if (p[i] == ',' && count < 7)
       found.At[count++] = static_cast<std::uint32_t>(i);
-    else if (p[i] == ' ')
-      blank = true;
+    else if (IsUnusual(p[i]))
+      unusual = true;
   }
   found.Count = count;
-  found.Blank = blank;
+  found.Unusual = unusual;
   for (int k = count; k < 7; ++k) found.At[k] = static_cast<std::uint32_t>(n);
   return found;
 }
@@ -734,10 +795,11 @@ namespace {
   Str255 line(text);
   bool hadSpaces, hadTailCommas;
   RemoveSpacesAndTailCommas(line, hadSpaces, hadTailCommas);
+  const bool oddBytes = tables.Structure && HasOddByte(line.View());
   const std::string_view checked =
       CheckLine(line.View(), FindFieldCommas(line.View()),
                 (hadSpaces ? kSpacesTakenOut : 0u) | (hadTailCommas ? kTailCommasTakenOut : 0u),
-                spare, state, tables);
+                oddBytes, spare, state, tables);
   // Unchanged, the line is what came, cut to what a line holds.
   return checked.data() == line.View().data() ? text.substr(0, Str255::kCapacity) : checked;
 }
@@ -749,8 +811,8 @@ std::string_view CheckEntry(std::string_view text, Str255& spare, TSegmentState&
   // Most lines need neither change: they are checked where they stand.
   if (text.size() <= Str255::kCapacity) {
     const TFieldCommas commas = ScanFieldCommas(text);
-    if (!commas.Blank && (text.empty() || text.back() != ','))
-      return CheckLine(text, commas, kNothingTakenOut, spare, state, tables);
+    if (!commas.Unusual && (text.empty() || text.back() != ','))
+      return CheckLine(text, commas, kNothingTakenOut, false, spare, state, tables);
   }
   return CheckCopy(text, spare, state, tables);
 }

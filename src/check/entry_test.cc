@@ -1,3 +1,4 @@
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,12 +69,32 @@ TEST_F(CheckEntryTest, PrefixAndNodeText) {
        "Region,20,R,T,S,1-2,9600,XX", "Region,20,R,T,S,1-2,9600",
        {"# ERROR  : invalid flag \"XX\" for 2:20/0"}, "Flag=1",
        {" ERROR  : invalid flag XX for 2:20/0"}, 2, 20},
-      {"number cut to five characters", ", 123456,N,T,S,1-2,9600", ",12345,N,T,S,1-2,9600",
-       {"# WARNING: space(s) removed for 2:200/12345!"}, "Space=1"},
       {"node text cut to 25 characters", ",12345,N,T,S,+1,9600",
        "Pvt,12345,N,T,S,-Unpublished-,9600",
        {"# WARNING: invalid phonenumber \"+1\" for -2147483648:-2147483648/1"},
        "Phone=1", {}, INT32_MIN, INT32_MIN, &kBase, INT32_MIN, INT32_MIN},
+  };
+  for (const EntryCase& c : kCases) Run(c);
+}
+
+// A number cut or rewritten would hand this entry to another node: it is
+// written as it came, and only its value sets a zone or net.
+TEST_F(CheckEntryTest, NumberWrittenAsItCame) {
+  const EntryCase kCases[] = {
+      {"leading zeros kept", "Hub,0002106,N,T,S,1-2,9600", "Hub,0002106,N,T,S,1-2,9600"},
+      {"six digits", ", 123456,N,T,S,1-2,9600", ",123456,N,T,S,1-2,9600",
+       {"# WARNING: space(s) removed for 2:200/123456!"}, "Space=1"},
+      {"above what a net holds", ",99999,N,T,S,+1,9600", "Pvt,99999,N,T,S,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"+1\" for 2:200/99999"}, "Phone=1"},
+      {"Host with leading zeros sets net 2106", "Host,0002106,N,T,S,1-2,9600,",
+       "Host,0002106,N,T,S,1-2,9600", {"# WARNING: tail comma(s) removed for 2:0002106/0!"},
+       "TailComma=1", {}, 2, 2106},
+      {"Zone with leading zeros sets zone 21", "Zone,000021,N,T,S,1-2,9600,",
+       "Zone,000021,N,T,S,1-2,9600", {"# WARNING: tail comma(s) removed for 000021:000021/0!"},
+       "TailComma=1", {}, 21, 21},
+      {"long number: node text cut to 25", ",12345678901234567890123,N,T,S,+1,9600",
+       "Pvt,12345678901234567890123,N,T,S,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"+1\" for 2:200/1234567890123456789"}, "Phone=1"},
   };
   for (const EntryCase& c : kCases) Run(c);
 }
@@ -86,13 +107,16 @@ TEST_F(CheckEntryTest, SpacesTailCommasAndRemoval) {
        {"# WARNING: space(s) removed for 2:200/1!",
         "# WARNING: tail comma(s) removed for 2:200/1!"},
        "TailComma=1 Space=1"},
-      {"tabs are no spaces", ",1,A\tB,T,S,1-2,9600", ",1,A\tB,T,S,1-2,9600"},
-      {"line of blanks becomes an entry of empty fields", "   ", "Pvt,,,,,-Unpublished-,0",
+      {"a tab is a blank too", ",1,A\tB,T,S,1-2,9600\t", ",1,AB,T,S,1-2,9600",
+       {"# WARNING: space(s) removed for 2:200/1!"}, "Space=1"},
+      {"line of blanks becomes an entry of empty fields", " \t ", "Pvt,,,,,-Unpublished-,9600",
        {"# WARNING: space(s) removed for 2:200/!",
-        "# WARNING: invalid phonenumber \"\" for 2:200/"},
-       "Phone=1 Space=1"},
-      {"missing fields written empty, then repaired", "Hub,7", "Hub,7,,,,-Unpublished-,0",
-       {"# WARNING: invalid phonenumber \"\" for 2:200/7"}, "Phone=1"},
+        "# WARNING: invalid phonenumber \"\" for 2:200/",
+        "# WARNING: invalid baudrate  for 2:200/"},
+       "Phone=1 Baud=1 Space=1"},
+      {"missing fields written empty, then repaired", "Hub,7", "Hub,7,,,,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"\" for 2:200/7",
+        "# WARNING: invalid baudrate  for 2:200/7"}, "Phone=1 Baud=1"},
       {"listed SysOp removed, later steps skipped", ",3,N,T,JOHN_DOE,+1,600,BAD", "",
        {"# WARNING: entry for 2:200/3, SysOp JOHN_DOE, removed."}},
       {"SysOp written with a blank no longer matches", ",3,N,T,John Doe,1-2,9600",
@@ -116,8 +140,16 @@ TEST_F(CheckEntryTest, PhoneAndPvt) {
        "Pvt,4,N,T,S,-Unpublished-,9600"},
       {"other prefixes may be unpublished", "Hold,4,N,T,S,-unpublished-,9600",
        "Hold,4,N,T,S,-Unpublished-,9600"},
-      {"digits and dashes in any grouping", ",4,N,T,S,12--34-,9600", ",4,N,T,S,12--34-,9600"},
+      {"numbers separated by dashes", ",4,N,T,S,1-2-3,9600", ",4,N,T,S,1-2-3,9600"},
+      {"one number alone", ",4,N,T,S,4681234,9600", ",4,N,T,S,4681234,9600"},
       {"single zeros are fine", ",4,N,T,S,0-1-2,9600", ",4,N,T,S,0-1-2,9600"},
+      {"two dashes together: an empty part", ",4,N,T,S,1--2-3,9600",
+       "Pvt,4,N,T,S,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"1--2-3\" for 2:200/4"}, "Phone=1"},
+      {"a dash at the end", "Hub,4,N,T,S,1-2-3-,9600", "Hub,4,N,T,S,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"1-2-3-\" for 2:200/4"}, "Phone=1"},
+      {"a dash in front", ",4,N,T,S,-1-2,9600", "Pvt,4,N,T,S,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"-1-2\" for 2:200/4"}, "Phone=1"},
       {"invalid phone makes the entry Pvt", ",4,N,T,S,-Unlisted-,9600",
        "Pvt,4,N,T,S,-Unpublished-,9600",
        {"# WARNING: invalid phonenumber \"-Unlisted-\" for 2:200/4"}, "Phone=1"},
@@ -150,7 +182,7 @@ TEST_F(CheckEntryTest, EveryPhoneCharacterIsLookedAt) {
       for (std::size_t at = 0; at <= length; ++at) {
         for (char odd : {'/', ':', '.', '+', 'A', '\xB5', '\x01', '\x7F'}) {
           std::string phone(length, '7');
-          for (std::size_t i = 1; i < length; i += 3) phone[i] = '-';
+          for (std::size_t i = 1; i + 1 < length; i += 3) phone[i] = '-';
           if (at < length) phone[at] = odd;
           if (phone[0] == '-' || phone.starts_with("000")) continue;
           const bool valid = at == length;
@@ -168,6 +200,28 @@ TEST_F(CheckEntryTest, EveryPhoneCharacterIsLookedAt) {
   }
 }
 
+// An empty part (a dash next to another or at the end) wherever it stands,
+// in phones of every length around the widths of both tests.
+TEST_F(CheckEntryTest, EveryEmptyPhonePartIsFound) {
+  LoadTables({.baud = {9600}, .flags = {"CM", "XA", "MO", "LO"}});
+  for (const std::string tail : {",9600", ",9600,CM,XA,MO,LO"}) {
+    for (std::size_t length = 2; length <= 20; ++length) {
+      for (std::size_t at = 1; at < length; ++at) {
+        std::string phone(length, '7');
+        phone[at] = '-';
+        if (at + 1 < length) phone[at + 1] = '-';  // two together, else one at the end
+        const std::string line = ",4,N,T,S," + phone + tail;
+        SCOPED_TRACE(line);
+        Begin();
+        Str255 got = CheckEntry(line, state_, tables());
+        Collect();
+        EXPECT_EQ(",4,N,T,S,-Unpublished-" + tail, got.View().substr(got.View().find(',')));
+        EXPECT_EQ("Phone=1", CountsText(state_.Counts));
+      }
+    }
+  }
+}
+
 // "-Unpublished-" in any letter case is read a word at a time: every byte
 // at every place, against the rule that only a-z and A-Z stand for each
 // other.
@@ -176,7 +230,7 @@ TEST_F(CheckEntryTest, UnpublishedInAnyLetterCase) {
   const std::string normal = "-Unpublished-";
   for (std::size_t at = 0; at < normal.size(); ++at) {
     for (int b = 0; b < 256; ++b) {
-      if (b == ',' || b == ' ') continue;
+      if (b == ',' || b == ' ' || b == '\t') continue;  // a field's end, blanks
       std::string phone = normal;
       phone[at] = static_cast<char>(b);
       const std::string line = ",4,N,T,S," + phone + ",9600";
@@ -261,16 +315,54 @@ TEST_F(CheckEntryTest, BaudRate) {
       {"unknown rate replaced by the default", ",6,N,T,S,1-2,600", ",6,N,T,S,1-2,2400",
        {"# WARNING: invalid baudrate 600 for 2:200/6"}, "Baud=1", {}, 2, 200, &kDefault2400},
       {"leading zero dropped silently", ",6,N,T,S,1-2,09600", ",6,N,T,S,1-2,9600"},
-      {"text is 0, valid with fewer than 12 rates", ",6,N,T,S,1-2,abc", ",6,N,T,S,1-2,0"},
-      {"empty is 0 too", ",6,N,T,S,1-2,,XA", ",6,N,T,S,1-2,0,XA"},
-      {"0 invalid once all 12 slots are filled", ",6,N,T,S,1-2,abc", ",6,N,T,S,1-2,9600",
-       {"# WARNING: invalid baudrate abc for 2:200/6"}, "Baud=1", {}, 2, 200, &kTwelve},
       {"the last slot is searched", ",6,N,T,S,1-2,33600", ",6,N,T,S,1-2,33600", {}, "", {},
        2, 200, &kTwelve},
       {"rate text cut to 10", ",6,N,T,S,1-2,12345678901", ",6,N,T,S,1-2,9600",
        {"# WARNING: invalid baudrate 1234567890 for 2:200/6"}, "Baud=1"},
+      {"a line that ends before the rate", ",6,N,T,S,1-2", ",6,N,T,S,1-2,9600",
+       {"# WARNING: invalid baudrate  for 2:200/6"}, "Baud=1"},
   };
   for (const EntryCase& c : kCases) Run(c);
+}
+
+// A compiler rejects an entry with the rate 0: no field counts as 0, how
+// many rates the table lists notwithstanding, and a tab after the rate is a
+// blank.
+TEST_F(CheckEntryTest, NoBaudRateZero) {
+  Tables eleven = {.baud = {300, 1200, 2400, 4800, 7200, 9600, 12000, 14400, 16800, 19200,
+                            28800},
+                   .flags = {"XA"}};
+  Tables twelve = eleven;
+  twelve.baud.push_back(33600);
+  Tables elevenDefault = eleven;
+  elevenDefault.baudDefault = 2400;
+  struct Case {
+    const char* field;
+    bool valid;
+  };
+  const Case kFields[] = {{"", false}, {"abc", false}, {"0", false}, {"9600a", false},
+                          {"$", false}, {"9600", true}};
+  for (const Tables* t : {&eleven, &twelve, &elevenDefault}) {
+    const std::string rate = std::to_string(t->baudDefault);
+    for (const Case& f : kFields) {
+      for (const std::string tail : {"", ",XA"}) {
+        if (tail.empty() && *f.field == '\0') continue;  // a tail comma: the case above
+        const std::string line = ",6,N,T,S,1-2," + std::string(f.field) + tail;
+        EntryCase c{line.c_str(), line, line};
+        c.tables = t;
+        if (!f.valid) {
+          c.want = ",6,N,T,S,1-2," + rate + tail;
+          c.console = {"# WARNING: invalid baudrate " + std::string(f.field) + " for 2:200/6"};
+          c.counts = "Baud=1";
+        }
+        Run(c);
+      }
+    }
+    EntryCase tab{"a tab after the rate", ",6,N,T,S,1-2,9600\t,XA", ",6,N,T,S,1-2,9600,XA",
+                  {"# WARNING: space(s) removed for 2:200/6!"}, "Space=1"};
+    tab.tables = t;
+    Run(tab);
+  }
 }
 
 // A rate with eight bytes of the line from its start is read eight bytes at
@@ -319,12 +411,10 @@ TEST_F(CheckEntryTest, SilentRewritesAreNotCopiedThrough) {
       {"kept as it came", "Hub,5,N,T,S,1-2,9600,CM,XA,U,ABC,DEF",
        "Hub,5,N,T,S,1-2,9600,CM,XA,U,ABC,DEF", {}, "", {}, 2, 200, &kUser},
       {"prefix letters", "hUB,5,N,T,S,1-2,9600", "Hub,5,N,T,S,1-2,9600"},
-      {"number beyond five characters", ",123456,N,T,S,1-2,9600", ",12345,N,T,S,1-2,9600"},
       {"sign before the rate", ",5,N,T,S,1-2,+9600", ",5,N,T,S,1-2,9600"},
       {"empty flag between two", ",5,N,T,S,1-2,9600,XA,,CM", ",5,N,T,S,1-2,9600,XA,CM"},
       {"lone comma after the rate", ",5,N,T,S,1-2,9600,", ",5,N,T,S,1-2,9600",
        {"# WARNING: tail comma(s) removed for 2:200/5!"}, "TailComma=1"},
-      {"too few fields", ",5,N,T,S,1-2", ",5,N,T,S,1-2,0"},
       {"user marker without its comma", ",5,N,T,S,1-2,9600,XA,UABC",
        ",5,N,T,S,1-2,9600,XA,U,ABC", {}, "", {}, 2, 200, &kUser},
       {"user marker repeated", ",5,N,T,S,1-2,9600,U,ABC,U,DEF", ",5,N,T,S,1-2,9600,U,ABC,DEF",
@@ -372,24 +462,82 @@ TEST_F(CheckEntryTest, CutTo157) {
        {" WARNING: entry for 2:200/1 of 169 chars cut to 157 for MAKENL",
         " BEWARE: cut 12 chars from Flags as well!"}},
       {"255 characters in, repairs push the result past 255: the SysOp gives way",
-       ",1,N,L," + sysOp255, "Pvt,1,N,L," + x(229, 'S') + ",-Unpublished-,0",
+       ",1,N,L," + sysOp255, "Pvt,1,N,L," + x(226, 'S') + ",-Unpublished-,9600",
        {"# WARNING: invalid phonenumber \"\" for 2:200/1",
-        "# WARNING: entry for 2:200/1 of 274 chars cut to 157 for MAKENL",
-        "= BEWARE: cut 117 chars from Flags as well!"},
-       "Phone=1",
+        "# WARNING: invalid baudrate  for 2:200/1",
+        "# WARNING: entry for 2:200/1 of 277 chars cut to 157 for MAKENL",
+        "= BEWARE: cut 120 chars from Flags as well!"},
+       "Phone=1 Baud=1",
        {" WARNING: invalid phonenumber \"\" for 2:200/1",
-        " WARNING: entry for 2:200/1 of 274 chars cut to 157 for MAKENL",
-        " BEWARE: cut 117 chars from Flags as well!"}},
+        " WARNING: invalid baudrate  for 2:200/1",
+        " WARNING: entry for 2:200/1 of 277 chars cut to 157 for MAKENL",
+        " BEWARE: cut 120 chars from Flags as well!"}},
       {"a SysOp of one character leaves it to the phone",
-       ",1,N,L,S," + x(246, '1'), ",1,N,L,S," + x(244, '1') + ",0",
-       {"# WARNING: entry for 2:200/1 of 257 chars cut to 157 for MAKENL",
-        "= BEWARE: cut 100 chars from Flags as well!"}},
+       ",1,N,L,S," + x(246, '1'), ",1,N,L,S," + x(241, '1') + ",9600",
+       {"# WARNING: invalid baudrate  for 2:200/1",
+        "# WARNING: entry for 2:200/1 of 260 chars cut to 157 for MAKENL",
+        "= BEWARE: cut 103 chars from Flags as well!"}, "Baud=1"},
   };
   for (int i : {5, 6}) {
     ASSERT_EQ(255u, kCases[i].line.size());
     ASSERT_EQ(255u, kCases[i].want.size());
   }
   for (const EntryCase& c : kCases) Run(c);
+}
+
+// With STRUCTURE: the fields a compiler would keep only as "-Unknown-", and
+// bytes it would turn into "?", named by field as they are written, after
+// every other message of the entry. Without it the same lines say nothing
+// of this.
+TEST_F(CheckEntryTest, EmptyFieldsAndOddBytes) {
+  Tables structure = {.baud = {300, 9600}, .flags = {"XA", "INA:*"}, .structure = true};
+  const std::string longTail = ",9600,XA,INA:some.host.name.example.org";
+  const EntryCase kCases[] = {
+      {"all there", ",1,N,T,S,1-2,9600", ",1,N,T,S,1-2,9600"},
+      {"a short entry padded", ",2434", "Pvt,2434,,,,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"\" for 2:200/2434",
+        "# WARNING: invalid baudrate  for 2:200/2434",
+        "# WARNING: empty system name for 2:200/2434",
+        "# WARNING: empty location for 2:200/2434",
+        "# WARNING: empty SysOp for 2:200/2434"},
+       "Phone=1 Baud=1"},
+      {"empty location alone, blanks taken out first", "Host,1,N, \t,S,1-2,9600",
+       "Host,1,N,,S,1-2,9600",
+       {"# WARNING: space(s) removed for 2:1/0!", "# WARNING: empty location for 2:1/0"},
+       "Space=1", {}, 2, 1},
+      {"8-bit name, control character in the location, DEL in the SysOp",
+       ",1,M\xFCnchen,A\x01B,S\x7F,1-2,9600", ",1,M\xFCnchen,A\x01B,S\x7F,1-2,9600",
+       {"# WARNING: character outside printable 7-bit ASCII in system name for 2:200/1",
+        "# WARNING: character outside printable 7-bit ASCII in location for 2:200/1",
+        "# WARNING: character outside printable 7-bit ASCII in SysOp for 2:200/1"}},
+      {"a long line the same way", ",1,M\xFCnchen,Town,Sysop_Name,1-2" + longTail,
+       ",1,M\xFCnchen,Town,Sysop_Name,1-2" + longTail,
+       {"# WARNING: character outside printable 7-bit ASCII in system name for 2:200/1"}},
+      {"a flag a pattern accepts", ",1,N,T,S,1-2,9600,INA:m\xFCnchen.example",
+       ",1,N,T,S,1-2,9600,INA:m\xFCnchen.example",
+       {"# WARNING: character outside printable 7-bit ASCII in flags for 2:200/1"}},
+      {"a removed flag, phone or baud rate leaves none", ",1,N,T,S,1-\xB2,96\xB0,X\xC4",
+       "Pvt,1,N,T,S,-Unpublished-,9600",
+       {"# WARNING: invalid phonenumber \"1-\xB2\" for 2:200/1",
+        "# WARNING: invalid baudrate 96\xB0 for 2:200/1",
+        "# ERROR  : invalid flag \"X\xC4\" for 2:200/1"},
+       "Phone=1 Baud=1 Flag=1",
+       {" WARNING: invalid phonenumber \"1-\xB2\" for 2:200/1",
+        " WARNING: invalid baudrate 96\xB0 for 2:200/1",
+        " ERROR  : invalid flag X\xC4 for 2:200/1"}},
+  };
+  Tables quiet = structure;
+  quiet.structure = false;
+  for (EntryCase c : kCases) {
+    c.tables = &structure;
+    Run(c);
+    c.tables = &quiet;
+    std::erase_if(c.console, [](const std::string& line) {
+      return line.starts_with("# WARNING: empty ") ||
+             line.starts_with("# WARNING: character outside");
+    });
+    Run(c);
+  }
 }
 
 // Lines of one segment in turn: what each becomes and says, and whether the
@@ -514,20 +662,27 @@ TEST_F(SegmentLinesTest, StructureChecks) {
       {",0,N,T,S,1-2,9600", "=", {"# ERROR  : node number out of range for 1:100/0"}},
       {",32768,N,T,S,1-2,9600", "=", {"# ERROR  : node number out of range for 1:100/32768"}},
       {",32767,N,T,S,1-2,9600", "="},
+      {",0002106,N,T,S,1-2,9600", "="},
+      {",123456,N,T,S,1-2,9600", "=", {"# ERROR  : node number out of range for 1:100/123456"}},
       {",abc,N,T,S,1-2,9600", "=", {"# ERROR  : node number out of range for 1:100/abc"}},
       {",,N,T,S,1-2,9600", "=", {"# ERROR  : node number out of range for 1:100/"}},
       {",5,N,T,John_Doe,1-2,9600", "", {"# WARNING: entry for 1:100/5, SysOp John_Doe, removed."}},
       {",5,N,T,S,1-2,9600", "="},
+      // A net listed again: its numbers are compared within each listing.
       {"Host,100,H,T,S,1-2,9600", "="},
-      {",5,N,T,S,1-2,9600", "=", {"# ERROR  : duplicate node number for 1:100/5"}},
+      {",5,N,T,S,1-2,9600", "="},
+      {",32767,N,T,S,1-2,9600", "="},
       {"Hold,32767,N,T,S,1-2,9600", "=", {"# ERROR  : duplicate node number for 1:100/32767"}},
-      {"Zone,0,Z,T,S,1-2,9600", "=", {"# ERROR  : node number out of range for 0:0/0"}, true},
+      {"Zone,0,Z,T,S,1-2,9600", "=",
+       {"# ERROR  : node number out of range for 0:0/0",
+        "# ERROR  : Zone line inside a zone segment for 0:0/0"},
+       true},
       {"Region,99999,R,T,S,1-2,9600", "=",
        {"# ERROR  : node number out of range for 0:99999/0"}, true},
       {"Host,-1,H,T,S,1-2,9600", "=", {"# ERROR  : node number out of range for 0:-1/0"}},
   };
   RunLines(lines, structure);
-  EXPECT_EQ("Structure=14", CountsText(state_.Counts));
+  EXPECT_EQ("Structure=15", CountsText(state_.Counts));
 
   // Off by default: the same lines say nothing.
   std::vector<SegmentLine> quiet = lines;
@@ -541,34 +696,126 @@ TEST_F(SegmentLinesTest, StructureChecks) {
            structure);
 }
 
+// Duplicates are found however many nodes a segment lists: 100,000 in four
+// nets of 25,000 each, in a region segment, then in each net the number noted last once more,
+// the last one at the very end (where a table of all the segment's numbers
+// had long been full).
+TEST_F(SegmentLinesTest, DuplicatesAmongAHundredThousandNodes) {
+  Tables structure = kBase;
+  structure.structure = true;
+  LoadTables(structure);
+  state_.CurrentZone = 2;
+  state_.CurrentNet = 200;
+  Begin();
+  CheckEntry("Region,10,R,T,S,1-2,9600", state_, tables());
+  std::vector<std::string> reported;
+  for (int net = 1; net <= 4; ++net) {
+    const std::string host = "Host," + std::to_string(net) + ",H,T,S,1-2,9600";
+    ASSERT_EQ(host, CheckEntry(host, state_, tables()).View());
+    for (int node = kMaxNodeNumber - 24999; node <= kMaxNodeNumber; ++node)
+      CheckEntry("," + std::to_string(node) + ",N,T,S,1-2,9600", state_, tables());
+    CheckEntry(",032767,N,T,S,1-2,9600", state_, tables());
+    reported.push_back("# ERROR  : duplicate node number for 2:" + std::to_string(net) + "/032767");
+  }
+  Collect();
+  EXPECT_EQ(reported, console_);
+  EXPECT_EQ("Structure=4", CountsText(state_.Counts));
+}
+
+// With STRUCTURE the first entry line says what the segment is: a later
+// line of that level or above is reported where it stands, and nothing else
+// changes. A segment that begins with a node line has no level.
+TEST_F(SegmentLinesTest, SegmentLevelFromItsFirstLine) {
+  Tables structure = kBase;
+  structure.structure = true;
+  struct Segment {
+    const char* what;
+    std::int32_t errors;
+    std::vector<SegmentLine> lines;
+  };
+  const Segment kSegments[] = {
+      {"net", 3,
+       {{"Host,100,H,T,S,1-2,9600", "="},
+        {"Hub,1,N,T,S,1-2,9600", "="},
+        {"Host,101,H,T,S,1-2,9600", "=",
+         {"# ERROR  : Host line inside a net segment for 2:101/0"}},
+        {"REGION,10,R,T,S,1-2,9600", "Region,10,R,T,S,1-2,9600",
+         {"# ERROR  : Region line inside a net segment for 2:10/0"}, true},
+        {"Zone,3,Z,T,S,1-2,9600", "=", {"# ERROR  : Zone line inside a net segment for 3:3/0"},
+         true}}},
+      {"region", 2,
+       {{"Region,10,R,T,S,1-2,9600", "=", {}, true},
+        {"Host,100,H,T,S,1-2,9600", "="},
+        {"Host,101,H,T,S,1-2,9600", "="},
+        {"Region,11,R,T,S,1-2,9600", "=",
+         {"# ERROR  : Region line inside a region segment for 2:11/0"}, true},
+        {"Zone,3,Z,T,S,1-2,9600", "=",
+         {"# ERROR  : Zone line inside a region segment for 3:3/0"}, true}}},
+      {"zone", 1,
+       {{"Zone,2,Z,T,S,1-2,9600", "=", {}, true},
+        {"Region,10,R,T,S,1-2,9600", "=", {}, true},
+        {"Host,100,H,T,S,1-2,9600", "="},
+        {"Region,11,R,T,S,1-2,9600", "=", {}, true},
+        {"Zone,3,Z,T,S,1-2,9600", "=", {"# ERROR  : Zone line inside a zone segment for 3:3/0"},
+         true},
+        {"Host,300,H,T,S,1-2,9600", "="}}},
+      {"a node line first", 0,
+       {{",1,N,T,S,1-2,9600", "="},
+        {"Host,100,H,T,S,1-2,9600", "="},
+        {"Zone,3,Z,T,S,1-2,9600", "=", {}, true},
+        {"Zone,4,Z,T,S,1-2,9600", "=", {}, true}}},
+      {"the first line removed for its SysOp", 1,
+       {{"Host,100,H,T,John_Doe,1-2,9600", "",
+         {"# WARNING: entry for 2:100/0, SysOp John_Doe, removed."}},
+        {"Host,101,H,T,S,1-2,9600", "="},
+        {"Host,102,H,T,S,1-2,9600", "=",
+         {"# ERROR  : Host line inside a net segment for 2:102/0"}}}},
+  };
+  for (const Segment& segment : kSegments) {
+    SCOPED_TRACE(segment.what);
+    RunLines(segment.lines, structure);
+    EXPECT_EQ(segment.errors, state_.Counts.StructureErrors);
+
+    // Without STRUCTURE the same lines say nothing of it.
+    std::vector<SegmentLine> quiet = segment.lines;
+    for (SegmentLine& l : quiet)
+      if (!l.want.empty()) l.console.clear();
+    RunLines(quiet, kBase);
+    EXPECT_EQ("", CountsText(state_.Counts));
+  }
+}
+
 // The field commas are found 16 and 64 bytes at a time, with the last bytes
-// read overlapping: every length a line can have, commas and a blank at every
-// place, against one look at each byte. Each line is a heap block of its own
-// length, so a sanitized build sees any read past it.
+// read overlapping: every length a line can have, commas and an unusual byte
+// (or one just inside "!" to "~") at every place, against one look at each
+// byte. Each line is a heap block of its own length, so a sanitized build
+// sees any read past it.
 TEST(FindFieldCommas, AgreesWithAPlainLookAtEveryLengthAndPlace) {
   std::uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  const char kOdd[] = {' ', '\t', '\x01', '\x7F', '\x80', '\xFF', '!', '~'};
   for (std::size_t length = 0; length <= 255; ++length) {
     for (int round = 0; round < 40; ++round) {
       auto bytes = std::make_unique<char[]>(length == 0 ? 1 : length);
-      // Sparse commas, dense commas, and a blank now and then.
+      // Sparse commas, dense commas, and an odd byte now and then.
       const std::uint32_t commaEvery = 2 + round % 19;
       for (std::size_t i = 0; i < length; ++i)
         bytes[i] = next() % commaEvery == 0 ? ',' : static_cast<char>('A' + next() % 26);
-      if (round % 4 == 1 && length > 0) bytes[next() % length] = ' ';
+      if (round % 4 == 1 && length > 0) bytes[next() % length] = kOdd[next() % std::size(kOdd)];
       const std::string_view line(bytes.get(), length);
 
       TFieldCommas want{};
       for (std::size_t i = 0; i < length; ++i) {
         if (line[i] == ',' && want.Count < 7) want.At[want.Count++] = static_cast<std::uint32_t>(i);
-        if (line[i] == ' ') want.Blank = true;
+        const auto byte = static_cast<unsigned char>(line[i]);
+        if (byte < '!' || byte > '~') want.Unusual = true;
       }
       for (int k = want.Count; k < 7; ++k) want.At[k] = static_cast<std::uint32_t>(length);
 
       const TFieldCommas got = FindFieldCommas(line);
       SCOPED_TRACE(std::string(line));
       ASSERT_EQ(want.Count, got.Count);
-      ASSERT_EQ(want.Blank, got.Blank);
+      ASSERT_EQ(want.Unusual, got.Unusual);
       for (int k = 0; k < 7; ++k) ASSERT_EQ(want.At[k], got.At[k]) << "comma " << k;
     }
   }

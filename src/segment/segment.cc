@@ -14,10 +14,11 @@ namespace {
 // segment; it may hold the only copy of one, so it is never touched.
 constexpr std::string_view kOldTempName = "NLSEGtmp.$$$";
 
-// A blank line would turn into a made-up entry in a published nodelist.
+// A blank line would turn into a made-up entry in a published nodelist. A
+// tab is a blank like a space, as in the entry check.
 bool IsBlank(std::string_view line) {
   for (char c : line)
-    if (c != ' ') return false;
+    if (c != ' ' && c != '\t') return false;
   return true;
 }
 

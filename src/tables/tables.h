@@ -159,8 +159,7 @@ struct TCleanFields {
   std::uint32_t ArenaUsed = 0;
 };
 
-// Tables are filled from index 0 on and read up to their count, except
-// BaudRates, of which all 12 slots are read (slots not filled hold 0).
+// Tables are filled from index 0 on and read up to their count.
 // Texts are upper case, except the SysOp names of DelEntries.
 struct TCheckTables {
   std::int32_t BaudRates[kMaxBaudRates] = {};
