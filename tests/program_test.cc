@@ -106,7 +106,8 @@ TEST_F(ProgramTest, HelpRequestOpensNoFile) {
 #else
     const char* manual = "man listward";
 #endif
-    for (const char* part : {"--dry-run", "--help", "--version", "LISTWARD.CTL", manual})
+    for (const char* part :
+         {"--dry-run", "--quiet", "cron", "--help", "--version", "LISTWARD.CTL", manual})
       EXPECT_NE(std::string::npos, r.out.find(part)) << part;
   }
 }
@@ -114,9 +115,45 @@ TEST_F(ProgramTest, HelpRequestOpensNoFile) {
 // The version line is all a script reads, and it names the version the
 // package is built under.
 TEST_F(ProgramTest, VersionRequestPrintsOneLine) {
-  Result r = Run("--version");
-  EXPECT_EQ("ListWard " LISTWARD_PROJECT_VERSION "\n", r.out);
-  EXPECT_EQ(0, r.code);
+  for (const char* arg : {"--version", "-V", "-q -V"}) {
+    SCOPED_TRACE(arg);
+    Result r = Run(arg);
+    EXPECT_EQ("ListWard " LISTWARD_PROJECT_VERSION "\n", r.out);
+    EXPECT_EQ(0, r.code);
+  }
+}
+
+// A quiet run shows every "!" line of the full run and its status line,
+// nothing else; the report is the full run's.
+TEST_F(ProgramTest, QuietKeepsEveryBangLine) {
+  Write("LISTWARD.TAB", "BAUDRATE 300 9600\r\nFLAGS CM\r\n");
+  Write("LISTWARD.CTL",
+        "ZONE 9\r\nINBOUND in\r\nFROBNICATE 1\r\n"
+        "FILE NET100.100 9:100/0\r\nFILE NET200.DIF 9:200/0\r\nFILE NET300.* 9:300/0\r\n");
+  const std::string segment = "Host,100,Host_100,Town,Sys_Op,46-8-555-0100,9600,CM,XX\r\n";
+  const std::string diff = ";A FidoNet Nodelist for Friday\r\nA2\r\n,1,Node_1\r\n";
+  std::string loud, loudReport;
+  for (const char* args : {"", "-q", "--quiet", "LISTWARD.CTL -q"}) {
+    SCOPED_TRACE(args);
+    Write("in/NET100.100", segment);
+    Write("in/NET200.DIF", diff);
+    Result r = Run(args, " 2>&1");
+    EXPECT_EQ(10, r.code);
+    if (*args == '\0') {
+      loud = r.out;
+      loudReport = Read("NET100.RPT");
+      continue;
+    }
+    std::string bangs;
+    for (std::size_t at = 0; at < loud.size();) {
+      std::size_t end = loud.find('\n', at) + 1;
+      if (loud[at] == '!') bangs += loud.substr(at, end - at);
+      at = end;
+    }
+    ASSERT_NE("", bangs);
+    EXPECT_EQ(bangs + "* 1 of 3 segments checked, 1 errors, 0 warnings - exit status 10\n", r.out);
+    EXPECT_EQ(loudReport, Read("NET100.RPT"));
+  }
 }
 
 // Only the exact forms are options; any other word with "-" in front is an

@@ -271,13 +271,27 @@ extern std::int32_t ConsoleLostError;
 // Notes a failed console write: output is dropped from now on.
 void ConsoleLost(std::int32_t error);
 
+// Quiet (--quiet, for cron): of everything written to the console below,
+// only the lines beginning with "!" get through; a line's first character
+// decides, however it is written in pieces. Set once, before the run.
+extern bool ConsoleQuiet;
+// The quiet form of ConsoleText and of a whole line.
+void QuietText(std::string_view text);
+void QuietLine(std::initializer_list<std::string_view> parts);
+
 void ConsoleLine(std::initializer_list<std::string_view> parts);
 inline void ConsoleLine(std::string_view line) {
   if (ConsoleLostError != 0) return;
+  if (ConsoleQuiet) [[unlikely]] {
+    QuietLine({line});
+    return;
+  }
   if (std::int32_t err = platform::ConsoleWriteLine(line); err != 0) [[unlikely]]
     ConsoleLost(err);
 }
 void ConsoleText(std::string_view text);  // without line end
+// One line that gets through quiet too: the run's last line of status.
+void ConsoleStatusLine(std::initializer_list<std::string_view> parts);
 // Hands the buffered console output to the system now, as before a step
 // that changes a file or starts a command, so the lines that lead up to it
 // are out first.

@@ -37,8 +37,11 @@ void Usage() {
   ConsoleLine("  -n, --dry-run  read and check everything, change nothing: no file is");
   ConsoleLine("                 written, renamed or deleted and no NOTIFY, NOERR or");
   ConsoleLine("                 EXECUTE command runs");
+  ConsoleLine("  -q, --quiet    the mode for cron: only the lines beginning with \"!\" and");
+  ConsoleLine("                 the run's last line of status reach the console; the");
+  ConsoleLine("                 reports and the run log get everything as usual");
   ConsoleLine("  -h, --help     print this help and exit");
-  ConsoleLine("      --version  print the version and exit");
+  ConsoleLine("  -V, --version  print the version and exit");
   ConsoleLine("      --         end of options: the next argument is the control file");
   ConsoleLine("");
   ConsoleLine("Files: CONTROL-FILE (default LISTWARD.CTL in the current directory), the");
@@ -61,7 +64,7 @@ void Usage() {
 enum class TRequest : std::uint8_t { Run, Version, Usage, DosHelp };
 
 // Options may stand before and after the control file; "--" ends them.
-TRequest ReadCommandLine(Str255& controlFile, bool& dryRun) {
+TRequest ReadCommandLine(Str255& controlFile, bool& dryRun, bool& quiet) {
   bool options = true;
   bool haveFile = false;
   for (int i = 1; i <= platform::ArgumentCount(); ++i) {
@@ -74,10 +77,14 @@ TRequest ReadCommandLine(Str255& controlFile, bool& dryRun) {
         options = false;
         continue;
       }
-      if (argument == "--version") return TRequest::Version;
+      if (argument == "--version" || argument == "-V") return TRequest::Version;
       if (argument == "--help" || argument == "-h") return TRequest::Usage;
       if (argument == "--dry-run" || argument == "-n") {
         dryRun = true;
+        continue;
+      }
+      if (argument == "--quiet" || argument == "-q") {
+        quiet = true;
         continue;
       }
       if (!argument.Empty() && argument[0] == '-') BadCommandLine("unknown option", argument);
@@ -112,12 +119,26 @@ void FinalReport(const TErrorCounters& totals, const TCheckTables& tables) {
     ConsoleLine({row.TotalLabel, IntToStr(totals.*row.Counter)});
 }
 
+// The one line a quiet run ends with, so that a cron mail says how the
+// week went even when nothing needed a "!".
+void QuietStatus(std::int32_t segmentsDone, const TErrorCounters& totals,
+                 const TCheckTables& tables, int code) {
+  const std::int64_t errors = SegmentErrors(totals);
+  std::int64_t counted = 0;
+  for (const TCounterRow& row : ShownCounterRows(tables)) counted += totals.*row.Counter;
+  ConsoleStatusLine({"* ", IntToStr(segmentsDone), " of ", IntToStr(RunSettings.SegmentCount),
+                     " segments checked, ", IntToStr(static_cast<std::int32_t>(errors)),
+                     " errors, ", IntToStr(static_cast<std::int32_t>(counted - errors)),
+                     " warnings - exit status ", IntToStr(code)});
+}
+
 }  // namespace
 
 int RunProgram() {
   RunSettings.ControlFile = "LISTWARD.CTL";
   RunSettings.DryRun = false;
-  TRequest request = ReadCommandLine(RunSettings.ControlFile, RunSettings.DryRun);
+  bool quiet = false;
+  TRequest request = ReadCommandLine(RunSettings.ControlFile, RunSettings.DryRun, quiet);
   // A version request is answered with one line alone, for scripts to read.
   if (request == TRequest::Version) {
     ConsoleLine({"ListWard ", kVersion});
@@ -127,6 +148,8 @@ int RunProgram() {
     Usage();
     return 0;
   }
+  // A help request answers in full, whatever else the command line says.
+  ConsoleQuiet = quiet && request == TRequest::Run;
   Banner();
   if (request == TRequest::DosHelp) {
     Help();
@@ -161,13 +184,17 @@ int RunProgram() {
   TotalCounts = TErrorCounters();
   bool anySegmentDone = false;  // some segment reached its summary
   bool anyFailed = false;
+  std::int32_t segmentsDone = 0;
   for (int i = 0; i < RunSettings.SegmentCount; ++i) {
     const TSegmentOutcome outcome =
         ProcessSegment(RunSettings, RunSettings.Segments[i], CheckTables, savedDir, TotalCounts);
     anySegmentDone = anySegmentDone || outcome.completed;
     anyFailed = anyFailed || outcome.failed;
+    segmentsDone += outcome.completed ? 1 : 0;
   }
   RunClosingCommand(RunSettings, anySegmentDone, savedDir);
   FinalReport(TotalCounts, CheckTables);
-  return anyFailed ? kSegmentFailedExit : 0;
+  const int code = anyFailed ? kSegmentFailedExit : 0;
+  if (ConsoleQuiet) QuietStatus(segmentsDone, TotalCounts, CheckTables, code);
+  return code;
 }
