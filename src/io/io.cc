@@ -167,6 +167,11 @@ std::int32_t OpenRegularText(TextFile& file, std::string_view path) {
   return platform::OpenRead(path, file.handle, true);
 }
 
+std::int32_t OpenStandardInputText(TextFile& file, std::string_view name) {
+  Reset(file, name, false);
+  return platform::OpenStandardInput(file.handle);
+}
+
 std::int32_t OpenTextAnyCase(TextFile& file, std::string_view path) {
   return OpenRegularText(file, FoundName(path));
 }

@@ -108,6 +108,8 @@ std::int32_t OpenRegularText(TextFile& file, std::string_view path);
 // OpenRegularText of FoundName(path): the configuration and comment files,
 // which a FIFO named by mistake would otherwise hold up for ever.
 std::int32_t OpenTextAnyCase(TextFile& file, std::string_view path);
+// The program's standard input, read as a text file named name.
+std::int32_t OpenStandardInputText(TextFile& file, std::string_view name);
 // From now on, every byte read is watched for damage (file.damage).
 void WatchDamage(TextFile& file);
 // Reads what follows the Ctrl-Z that ended the lines, so that the watch has

@@ -32,7 +32,9 @@ void Help() {
 // The usage of GNU tools, for --help and -h.
 void Usage() {
   ConsoleLine("Usage: listward [OPTION]... [CONTROL-FILE]");
-  ConsoleLine("Check and repair the FidoNet nodelist segments that CONTROL-FILE lists.");
+  ConsoleLine("  or:  listward --check [--table FILE] [--zone Z] [--net N] [--diff] FILE...");
+  ConsoleLine("Check and repair the FidoNet nodelist segments that CONTROL-FILE lists,");
+  ConsoleLine("or with --check only check each FILE (- standard input) as a segment.");
   ConsoleLine("");
   ConsoleLine("  -n, --dry-run  read and check everything, change nothing: no file is");
   ConsoleLine("                 written, renamed or deleted and no NOTIFY, NOERR or");
@@ -43,6 +45,15 @@ void Usage() {
   ConsoleLine("  -h, --help     print this help and exit");
   ConsoleLine("  -V, --version  print the version and exit");
   ConsoleLine("      --         end of options: the next argument is the control file");
+  ConsoleLine("");
+  ConsoleLine("  --check        check each FILE with the check table and print its findings");
+  ConsoleLine("                 and summary; nothing is written, renamed or run and no");
+  ConsoleLine("                 control file is read; exit status 11 when a file has");
+  ConsoleLine("                 findings that choose NOTIFY, 1 when one cannot be checked");
+  ConsoleLine("  --table FILE   the check table (default LISTWARD.TAB)");
+  ConsoleLine("  --zone Z, --net N  the address in force at the start of each file");
+  ConsoleLine("  --diff         show each changed entry as it arrived and as it would be");
+  ConsoleLine("                 written, below its findings");
   ConsoleLine("");
   ConsoleLine("Files: CONTROL-FILE (default LISTWARD.CTL in the current directory), the");
   ConsoleLine("check table it names (default LISTWARD.TAB), the comment file (default");
@@ -135,6 +146,7 @@ void QuietStatus(std::int32_t segmentsDone, const TErrorCounters& totals,
 }  // namespace
 
 int RunProgram() {
+  if (CheckOnlyRequested()) return CheckOnly();
   RunSettings.ControlFile = "LISTWARD.CTL";
   RunSettings.DryRun = false;
   bool quiet = false;

@@ -131,13 +131,26 @@ void WriteHeader(TextFile* out, const Str255& firstLine) {
   MustWriteLine(*out, {"00000"});
 }
 
+// An entry that the check changed, after its findings.
+void ShowChange(TChangeLines& changes, std::string_view arrived, std::string_view checked) {
+  if (checked == arrived) return;
+  if (checked.empty()) {
+    changes.ChangeLine("  removed: ", arrived);
+    return;
+  }
+  changes.ChangeLine("  was: ", arrived);
+  changes.ChangeLine("  now: ", checked);
+}
+
 // Checks every line of source; the lines to keep go to out (none under
 // NOTOUCH; in a dry run a file written to nowhere), and what follows the
 // header line into the CRC. The first line that is not blank decides the
 // header: the segment's own, or a new one in front of it. An empty segment
-// gets a new one too.
+// gets a new one too. Changed entries are shown to changes unless it is
+// nullptr.
 TLinePass CheckLines(TextFile& source, TextFile* out, const Str255& newHeader,
-                     TSegmentState& state, const TCheckTables& tables) {
+                     TSegmentState& state, const TCheckTables& tables,
+                     TChangeLines* changes) {
   TLinePass pass;
   pass.firstLine = newHeader;
   TCrcTap crc;
@@ -161,6 +174,7 @@ TLinePass CheckLines(TextFile& source, TextFile* out, const Str255& newHeader,
       continue;
     }
     const std::string_view checked = CheckEntry(line, rebuilt, state, tables);
+    if (changes != nullptr) [[unlikely]] ShowChange(*changes, line, checked);
     if (out != nullptr && !checked.empty()) MustWriteLine(*out, checked);
   }
   if (!firstRead) WriteHeader(out, pass.firstLine);
@@ -320,7 +334,7 @@ TLinePass CheckStep(const TSegmentJob& job, const Str255& header, TSegmentState&
     out = &nowhere;
   }
   if (job.rewrite) WatchDamage(job.source);
-  TLinePass pass = CheckLines(job.source, out, header, state, tables);
+  TLinePass pass = CheckLines(job.source, out, header, state, tables, nullptr);
   if (job.rewrite) Unchecked(FinishDamageWatch(job.source), "read", job.path);
   return pass;
 }
@@ -511,6 +525,11 @@ TSegmentOutcome ProcessSegment(const TRunSettings& settings, const TSegmentEntry
   }
   ReleaseLocated(located);
   return outcome;
+}
+
+void CheckSegmentText(TextFile& source, TSegmentState& state, const TCheckTables& tables,
+                      TChangeLines* changes) {
+  CheckLines(source, nullptr, Str255(), state, tables, changes);
 }
 
 void ReportOldTempFile() {
