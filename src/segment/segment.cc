@@ -37,8 +37,8 @@ class TCrcTap final : public TTextTap {
 };
 
 // Findings go to the console and the segment's report file (none in a dry
-// run).
-class TSegmentFindings final : public TFindingSink {
+// run); the changes, when shown, to the report alone.
+class TSegmentFindings final : public TFindingSink, public TChangeLines {
  public:
   explicit TSegmentFindings(TextFile* report) : report_(report) {}
   void Finding(std::string_view consoleLine, std::string_view reportLine) override {
@@ -49,6 +49,9 @@ class TSegmentFindings final : public TFindingSink {
   void Findings(std::string_view consoleLines, std::string_view reportLines) override {
     ConsoleText(consoleLines);
     if (report_ != nullptr) MustWriteText(*report_, reportLines);
+  }
+  void ChangeLine(std::string_view label, std::string_view line) override {
+    MustWriteLine(*report_, {label, line});
   }
 
  private:
@@ -313,7 +316,7 @@ bool BeginStep(const TSegmentJob& job) {
 
 // The report's opening lines, then every line of the segment checked.
 TLinePass CheckStep(const TSegmentJob& job, const Str255& header, TSegmentState& state,
-                    const TCheckTables& tables) {
+                    const TCheckTables& tables, TChangeLines* changes) {
   CopyComment(job.settings.CmtFile, job.ReportText());
   // A line feed alone, without CR on Windows too, as in the report.
   ConsoleText("\n");
@@ -334,7 +337,7 @@ TLinePass CheckStep(const TSegmentJob& job, const Str255& header, TSegmentState&
     out = &nowhere;
   }
   if (job.rewrite) WatchDamage(job.source);
-  TLinePass pass = CheckLines(job.source, out, header, state, tables, nullptr);
+  TLinePass pass = CheckLines(job.source, out, header, state, tables, changes);
   if (job.rewrite) Unchecked(FinishDamageWatch(job.source), "read", job.path);
   return pass;
 }
@@ -473,7 +476,9 @@ TSegmentOutcome CheckSegment(const TRunSettings& settings, const TSegmentEntry& 
   state.CurrentZone = settings.Zone;
   state.CurrentNet = settings.Net;
   state.Findings = &findings;
-  TLinePass pass = CheckStep(job, header, state, tables);
+  // A dry run writes no report to show the changes in.
+  TLinePass pass = CheckStep(job, header, state, tables,
+                             settings.ShowChanges && !dry ? &findings : nullptr);
   const TSeal seal = SealStep(job, pass);
   Summary(state.Counts, tables, job.ReportText());
   const TFinish end = FinishStep(job, seal == TSeal::Replace,
