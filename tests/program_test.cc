@@ -106,7 +106,8 @@ TEST_F(ProgramTest, HelpRequestOpensNoFile) {
 #else
     const char* manual = "man listward";
 #endif
-    for (const char* part : {"--dry-run", "--help", "--version", "LISTWARD.CTL", manual})
+    for (const char* part :
+         {"--dry-run", "--quiet", "cron", "--help", "--version", "LISTWARD.CTL", manual})
       EXPECT_NE(std::string::npos, r.out.find(part)) << part;
   }
 }
@@ -114,9 +115,45 @@ TEST_F(ProgramTest, HelpRequestOpensNoFile) {
 // The version line is all a script reads, and it names the version the
 // package is built under.
 TEST_F(ProgramTest, VersionRequestPrintsOneLine) {
-  Result r = Run("--version");
-  EXPECT_EQ("ListWard " LISTWARD_PROJECT_VERSION "\n", r.out);
-  EXPECT_EQ(0, r.code);
+  for (const char* arg : {"--version", "-V", "-q -V"}) {
+    SCOPED_TRACE(arg);
+    Result r = Run(arg);
+    EXPECT_EQ("ListWard " LISTWARD_PROJECT_VERSION "\n", r.out);
+    EXPECT_EQ(0, r.code);
+  }
+}
+
+// A quiet run shows every "!" line of the full run and its status line,
+// nothing else; the report is the full run's.
+TEST_F(ProgramTest, QuietKeepsEveryBangLine) {
+  Write("LISTWARD.TAB", "BAUDRATE 300 9600\r\nFLAGS CM\r\n");
+  Write("LISTWARD.CTL",
+        "ZONE 9\r\nINBOUND in\r\nFROBNICATE 1\r\n"
+        "FILE NET100.100 9:100/0\r\nFILE NET200.DIF 9:200/0\r\nFILE NET300.* 9:300/0\r\n");
+  const std::string segment = "Host,100,Host_100,Town,Sys_Op,46-8-555-0100,9600,CM,XX\r\n";
+  const std::string diff = ";A FidoNet Nodelist for Friday\r\nA2\r\n,1,Node_1\r\n";
+  std::string loud, loudReport;
+  for (const char* args : {"", "-q", "--quiet", "LISTWARD.CTL -q"}) {
+    SCOPED_TRACE(args);
+    Write("in/NET100.100", segment);
+    Write("in/NET200.DIF", diff);
+    Result r = Run(args, " 2>&1");
+    EXPECT_EQ(10, r.code);
+    if (*args == '\0') {
+      loud = r.out;
+      loudReport = Read("NET100.RPT");
+      continue;
+    }
+    std::string bangs;
+    for (std::size_t at = 0; at < loud.size();) {
+      std::size_t end = loud.find('\n', at) + 1;
+      if (loud[at] == '!') bangs += loud.substr(at, end - at);
+      at = end;
+    }
+    ASSERT_NE("", bangs);
+    EXPECT_EQ(bangs + "* 1 of 3 segments checked, 1 errors, 0 warnings - exit status 10\n", r.out);
+    EXPECT_EQ(loudReport, Read("NET100.RPT"));
+  }
 }
 
 // Only the exact forms are options; any other word with "-" in front is an
@@ -487,3 +524,131 @@ TEST_F(ProgramTest, DryRunEndedBySignalLeavesNothing) {
   EXPECT_EQ(before, Snapshot(Dir()));
 }
 #endif
+
+namespace {
+
+// The console's summary of a segment with these counters, in their order.
+std::string SummaryOf(std::vector<int> counts) {
+  const char* kLabels[] = {"Prefix errors           : ", "Pvt/phone errors        : ",
+                           "Phonenumber errors      : ", "Baudrate errors         : ",
+                           "Flag errors             : ", "User flag errors        : ",
+                           "Redundant flags         : ", "Duplicate flags         : ",
+                           "Case conversions        : ", "Entries with spaces     : ",
+                           "Entries with tail commas: "};
+  counts.resize(11);
+  std::string out = "\n* SUMMARY REPORT FOR THIS NODELIST SEGMENT:\n";
+  for (int i = 0; i < 11; ++i) out += std::string("> ") + kLabels[i] + std::to_string(counts[i]) + "\n";
+  return out;
+}
+
+// Names and contents of every file of the directory, to show that nothing
+// was written.
+std::string Listing(const std::filesystem::path& dir) {
+  std::vector<std::string> lines;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    std::string content;
+    if (e.is_regular_file()) {
+      std::ifstream in(e.path(), std::ios::binary);
+      content.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    lines.push_back(e.path().string() + "\n" + content);
+  }
+  std::sort(lines.begin(), lines.end());
+  std::string all;
+  for (const std::string& line : lines) all += line;
+  return all;
+}
+
+}  // namespace
+
+// --check: findings and summary of each file as a run's console shows
+// them, exit 0 / 11 / 1, and nothing written anywhere, the control file
+// and the segments' would-be reports included.
+TEST_F(ProgramTest, CheckOnlyChecksFilesAndWritesNothing) {
+  Write("LISTWARD.TAB", "BAUDRATE 300 9600\r\nFLAGS CM XA\r\n");
+  Write("LISTWARD.CTL", "FROBNICATE\r\nFILE bad.seg 2:100/0\r\n");
+  Write("clean.seg", ";A header\r\nHost,100,Host_100,Town,Sys_Op,46-8-555-0100,9600,CM\r\n");
+  Write("bad.seg",
+        "Host,100,Host_100,Town,Sys_Op,46-8-555-0100,9600,CM,FOO\r\n\r\n"
+        ",1,Node_1,Town,Sys_Op,46-8-555-0101,9600,cm\r\n,2,Node_2,Town,Sys_Op,46-8-555-0102,9600\r\n");
+  Write("arc.seg", std::string("PK\x03\x04", 4) + "not really a ZIP archive");
+  Write("NET100.DIF", ";A FidoNet Nodelist for Friday\r\nA2\r\n,1,Node_1\r\n");
+  Write("tables/ZONE2.TAB", "FLAGS CM\r\n");
+  const std::string clean = "# Checking file clean.seg\n" + SummaryOf({});
+  const std::string bad = "# Checking file bad.seg\n"
+                          "# ERROR  : invalid flag \"FOO\" for 2:100/0\n" +
+                          SummaryOf({0, 0, 0, 0, 1, 0, 0, 0, 2});
+  const std::string badDiff =
+      "# Checking file bad.seg\n"
+      "# ERROR  : invalid flag \"FOO\" for 2:100/0\n"
+      "  was: Host,100,Host_100,Town,Sys_Op,46-8-555-0100,9600,CM,FOO\n"
+      "  now: Host,100,Host_100,Town,Sys_Op,46-8-555-0100,9600,CM\n"
+      "  was: ,1,Node_1,Town,Sys_Op,46-8-555-0101,9600,cm\n"
+      "  now: ,1,Node_1,Town,Sys_Op,46-8-555-0101,9600,CM\n" +
+      SummaryOf({0, 0, 0, 0, 1, 0, 0, 0, 2});
+  struct Case { std::string args, out; int code; };
+  const Case kCases[] = {
+      {"--check clean.seg", clean, 0},
+      {"--check --zone 2 bad.seg", bad, 11},
+      {"clean.seg --zone 2 --check bad.seg", clean + "\n" + bad, 11},
+      {"--check --zone 2 --diff bad.seg", badDiff, 11},
+      {"--check --zone 2 - < bad.seg",
+       "# Checking file standard input\n"
+       "# ERROR  : invalid flag \"FOO\" for 2:100/0\n" + SummaryOf({0, 0, 0, 0, 1, 0, 0, 0, 2}),
+       11},
+      // A Host line sets the net whatever --net says; the zone stays.
+      {"--check --net 7 bad.seg",
+       "# Checking file bad.seg\n# ERROR  : invalid flag \"FOO\" for 0:100/0\n" +
+           SummaryOf({0, 0, 0, 0, 1, 0, 0, 0, 2}),
+       11},
+      // A table without BAUDRATE lines, found in any letter case.
+      {"--check --table tables/zone2.tab --zone 2 bad.seg",
+       "# Checking file bad.seg\n"
+       "# WARNING: invalid baudrate 9600 for 2:100/0\n"
+       "# ERROR  : invalid flag \"FOO\" for 2:100/0\n"
+       "# WARNING: invalid baudrate 9600 for 2:100/1\n"
+       "# WARNING: invalid baudrate 9600 for 2:100/2\n" +
+           SummaryOf({0, 0, 0, 3, 1, 0, 0, 0, 2}),
+       11},
+      // What cannot be checked is named, the rest still checked: exit 1.
+      {"--check arc.seg NET100.DIF missing.seg clean.seg",
+       "! arc.seg is a ZIP archive, not a segment - not checked\n\n"
+       "! NET100.DIF is a nodelist difference file, not a segment - not checked\n\n"
+       "! Unable to open missing.seg - error 2\n\n" + clean,
+       1},
+      {"--check --table none.tab clean.seg",
+       "! No check table none.tab - name one with --table FILE - exiting...\n", 1},
+      {"--check -- --zone", "! Unable to open --zone - error 2\n", 1},
+  };
+  const std::string before = Listing(Dir());
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    Result r = Run(c.args);
+    EXPECT_EQ(c.out, r.out);
+    EXPECT_EQ(c.code, r.code);
+  }
+  EXPECT_EQ(before, Listing(Dir()));
+  Write("clean.seg", "");
+  std::filesystem::remove("LISTWARD.TAB");
+  Result r = Run("--check clean.seg");
+  EXPECT_EQ("! No check table LISTWARD.TAB - name one with --table FILE - exiting...\n", r.out);
+  EXPECT_EQ(1, r.code);
+}
+
+TEST_F(ProgramTest, CheckOnlyCommandLineMistakes) {
+  struct Case { const char* args; const char* err; };
+  const Case kCases[] = {
+      {"--check", "listward: no file to check after '--check'\n"},
+      {"--check --diff", "listward: no file to check after '--check'\n"},
+      {"--check --bogus a", "listward: unknown option '--bogus'\n"},
+      {"--check a --table", "listward: option needs a value '--table'\n"},
+      {"--check --zone x a", "listward: invalid zone or net number 'x'\n"},
+      {"--check --net 32768 a", "listward: invalid zone or net number '32768'\n"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.args);
+    Result r = Run(c.args, " 2>&1 >/dev/null");
+    EXPECT_EQ(std::string(c.err) + "Try 'listward --help'.\n", r.out);
+    EXPECT_EQ(1, r.code);
+  }
+}

@@ -71,6 +71,8 @@ struct TRunSettings {
   // as zero bytes, so the record (200 segment entries) takes no room in the
   // program file and no memory until it is written.
   bool Touch = false;
+  // SHOWCHANGES: the report shows each changed entry as it was and is.
+  bool ShowChanges = false;
   // From the command line: read and check everything, change nothing.
   bool DryRun = false;
 };

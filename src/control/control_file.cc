@@ -14,7 +14,7 @@ namespace {
 constexpr std::string_view kKeywords[] = {
     "ZONE",    "NET",         "NOTOUCH", "FILE",    "INBOUND",    "NOTIFY", "NOERR",
     "NOTIFYPATH", "EXECUTE", "EXECUTEPATH", "TABFILE", "CMTFILE", "UNCOMPRESS", "LOGFILE",
-    "UNPACK", "NETMAIL", "NETMAILFROM"};
+    "UNPACK", "NETMAIL", "NETMAILFROM", "SHOWCHANGES"};
 
 bool IsKeyword(std::string_view upper) {
   for (std::string_view keyword : kKeywords)
@@ -205,6 +205,7 @@ bool ReadControlFile() {
   s.NetmailFromSet = false;
   s.NetmailFromName = "ListWard";
   s.Touch = true;
+  s.ShowChanges = false;
 
   if (RefuseSegment(s.ControlFile)) return false;
   TextFile file;
@@ -221,6 +222,7 @@ bool ReadControlFile() {
     if (keyword == "ZONE") s.Zone = ConfigNumber(value, at);
     else if (keyword == "NET") s.Net = ConfigNumber(value, at);
     else if (keyword == "NOTOUCH") s.Touch = false;
+    else if (keyword == "SHOWCHANGES") s.ShowChanges = true;
     else if (keyword == "FILE") AddSegment(line, at);
     else if (keyword == "INBOUND") s.Inbound = s.InboundWritten = value;
     else if (keyword == "NOTIFY") s.Notify = value;

@@ -135,6 +135,7 @@ TEST_F(ControlFileTest, TyposOfKeywordsAreMistakes) {
       {"NOTIFYPAHT x\r\n", "! Unknown keyword NOTIFYPAHT in LISTWARD.CTL, line 1 - did you mean NOTIFYPATH?\n"},
       {"NODE 2\r\n", "! Unknown keyword NODE in LISTWARD.CTL, line 1 - did you mean ZONE?\n"},
       {"LOGFIEL x\r\n", "! Unknown keyword LOGFIEL in LISTWARD.CTL, line 1 - did you mean LOGFILE?\n"},
+      {"SHOWCHANGE\r\n", "! Unknown keyword SHOWCHANGE in LISTWARD.CTL, line 1 - did you mean SHOWCHANGES?\n"},
       {"DRYRUN\r\n", "! Unknown keyword DRYRUN in LISTWARD.CTL, line 1 ignored\n"},
       {"BAUDRATE 300\r\n", "! Unknown keyword BAUDRATE in LISTWARD.CTL, line 1 ignored\n"},
       {"SCHEDULE friday\r\n", "! Unknown keyword SCHEDULE in LISTWARD.CTL, line 1 ignored\n"},

@@ -167,6 +167,11 @@ std::int32_t OpenRegularText(TextFile& file, std::string_view path) {
   return platform::OpenRead(path, file.handle, true);
 }
 
+std::int32_t OpenStandardInputText(TextFile& file, std::string_view name) {
+  Reset(file, name, false);
+  return platform::OpenStandardInput(file.handle);
+}
+
 std::int32_t OpenTextAnyCase(TextFile& file, std::string_view path) {
   return OpenRegularText(file, FoundName(path));
 }
@@ -470,13 +475,63 @@ void ConsoleLost(std::int32_t error) {
   if (ConsoleLostError == 0) ConsoleLostError = error;
 }
 
+bool ConsoleQuiet = false;
+
+namespace {
+
+// Quiet: where the console stands in the line being written, and whether
+// that line gets through.
+bool QuietAtLineStart = true;
+bool QuietKeeps = false;
+
+}  // namespace
+
+void QuietText(std::string_view text) {
+  if (ConsoleLostError != 0) return;
+  std::int32_t err = 0;
+  while (!text.empty() && err == 0) {
+    if (QuietAtLineStart) QuietKeeps = text[0] == '!';
+    const std::size_t end = text.find('\n');
+    const std::size_t n = end == std::string_view::npos ? text.size() : end + 1;
+    QuietAtLineStart = end != std::string_view::npos;
+    if (QuietKeeps) err = platform::ConsoleWrite(text.substr(0, n));
+    text.remove_prefix(n);
+  }
+  if (err != 0) ConsoleLost(err);
+}
+
+void QuietLine(std::initializer_list<std::string_view> parts) {
+  if (ConsoleLostError != 0) return;
+  for (std::string_view part : parts) QuietText(part);
+  // An empty line has no first character to let it through.
+  const bool kept = QuietKeeps && !QuietAtLineStart;
+  QuietAtLineStart = true;
+  if (!kept || ConsoleLostError != 0) return;
+  if (std::int32_t err = platform::ConsoleNewline(); err != 0) ConsoleLost(err);
+}
+
 void ConsoleText(std::string_view text) {
   if (ConsoleLostError != 0) return;
+  if (ConsoleQuiet) [[unlikely]] {
+    QuietText(text);
+    return;
+  }
   if (std::int32_t err = platform::ConsoleWrite(text); err != 0) ConsoleLost(err);
+}
+
+void ConsoleStatusLine(std::initializer_list<std::string_view> parts) {
+  const bool quiet = ConsoleQuiet;
+  ConsoleQuiet = false;
+  ConsoleLine(parts);
+  ConsoleQuiet = quiet;
 }
 
 void ConsoleLine(std::initializer_list<std::string_view> parts) {
   if (ConsoleLostError != 0) return;
+  if (ConsoleQuiet) [[unlikely]] {
+    QuietLine(parts);
+    return;
+  }
   std::int32_t err = 0;
   for (std::string_view part : parts)
     if (err == 0) err = platform::ConsoleWrite(part);

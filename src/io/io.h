@@ -108,6 +108,8 @@ std::int32_t OpenRegularText(TextFile& file, std::string_view path);
 // OpenRegularText of FoundName(path): the configuration and comment files,
 // which a FIFO named by mistake would otherwise hold up for ever.
 std::int32_t OpenTextAnyCase(TextFile& file, std::string_view path);
+// The program's standard input, read as a text file named name.
+std::int32_t OpenStandardInputText(TextFile& file, std::string_view name);
 // From now on, every byte read is watched for damage (file.damage).
 void WatchDamage(TextFile& file);
 // Reads what follows the Ctrl-Z that ended the lines, so that the watch has
@@ -271,13 +273,27 @@ extern std::int32_t ConsoleLostError;
 // Notes a failed console write: output is dropped from now on.
 void ConsoleLost(std::int32_t error);
 
+// Quiet (--quiet, for cron): of everything written to the console below,
+// only the lines beginning with "!" get through; a line's first character
+// decides, however it is written in pieces. Set once, before the run.
+extern bool ConsoleQuiet;
+// The quiet form of ConsoleText and of a whole line.
+void QuietText(std::string_view text);
+void QuietLine(std::initializer_list<std::string_view> parts);
+
 void ConsoleLine(std::initializer_list<std::string_view> parts);
 inline void ConsoleLine(std::string_view line) {
   if (ConsoleLostError != 0) return;
+  if (ConsoleQuiet) [[unlikely]] {
+    QuietLine({line});
+    return;
+  }
   if (std::int32_t err = platform::ConsoleWriteLine(line); err != 0) [[unlikely]]
     ConsoleLost(err);
 }
 void ConsoleText(std::string_view text);  // without line end
+// One line that gets through quiet too: the run's last line of status.
+void ConsoleStatusLine(std::initializer_list<std::string_view> parts);
 // Hands the buffered console output to the system now, as before a step
 // that changes a file or starts a command, so the lines that lead up to it
 // are out first.

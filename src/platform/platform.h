@@ -120,6 +120,10 @@ bool EntryExists(std::string_view path);
 // reads normally (blocking).
 std::int32_t OpenRead(std::string_view path, FileHandle& file, bool regularOnly = false);
 std::int32_t Create(std::string_view path, FileHandle& file);
+// A handle of its own on the program's standard input, for Read (the end
+// of a pipe is the end of the input) and Close; closing it leaves standard
+// input itself open.
+std::int32_t OpenStandardInput(FileHandle& file);
 std::int32_t Read(FileHandle file, char* buffer, std::size_t size, std::size_t& got);
 std::int32_t Write(FileHandle file, const char* data, std::size_t size);
 std::int32_t Close(FileHandle file);

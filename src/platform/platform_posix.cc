@@ -575,6 +575,14 @@ std::int32_t Read(FileHandle file, char* buffer, std::size_t size, std::size_t& 
   }
 }
 
+std::int32_t OpenStandardInput(FileHandle& file) {
+  file = kNoFile;
+  int fd = ::fcntl(0, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return LastError();
+  file = fd;
+  return 0;
+}
+
 std::int32_t Write(FileHandle file, const char* data, std::size_t size) {
   return WriteAll(static_cast<int>(file), data, size);
 }

@@ -508,6 +508,15 @@ std::int32_t OpenRead(std::string_view path, FileHandle& file, bool regularOnly)
   return Remember(h, GENERIC_READ, p.text, file);
 }
 
+std::int32_t OpenStandardInput(FileHandle& file) {
+  file = kNoFile;
+  HANDLE own = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_INPUT_HANDLE), GetCurrentProcess(),
+                       &own, 0, FALSE, DUPLICATE_SAME_ACCESS))
+    return LastError();
+  return Remember(own, GENERIC_READ, nullptr, file);
+}
+
 std::int32_t Create(std::string_view path, FileHandle& file) {
   file = kNoFile;
   SysPath p(path);

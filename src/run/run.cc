@@ -32,14 +32,28 @@ void Help() {
 // The usage of GNU tools, for --help and -h.
 void Usage() {
   ConsoleLine("Usage: listward [OPTION]... [CONTROL-FILE]");
-  ConsoleLine("Check and repair the FidoNet nodelist segments that CONTROL-FILE lists.");
+  ConsoleLine("  or:  listward --check [--table FILE] [--zone Z] [--net N] [--diff] FILE...");
+  ConsoleLine("Check and repair the FidoNet nodelist segments that CONTROL-FILE lists,");
+  ConsoleLine("or with --check only check each FILE (- standard input) as a segment.");
   ConsoleLine("");
   ConsoleLine("  -n, --dry-run  read and check everything, change nothing: no file is");
   ConsoleLine("                 written, renamed or deleted and no NOTIFY, NOERR or");
   ConsoleLine("                 EXECUTE command runs");
+  ConsoleLine("  -q, --quiet    the mode for cron: only the lines beginning with \"!\" and");
+  ConsoleLine("                 the run's last line of status reach the console; the");
+  ConsoleLine("                 reports and the run log get everything as usual");
   ConsoleLine("  -h, --help     print this help and exit");
-  ConsoleLine("      --version  print the version and exit");
+  ConsoleLine("  -V, --version  print the version and exit");
   ConsoleLine("      --         end of options: the next argument is the control file");
+  ConsoleLine("");
+  ConsoleLine("  --check        check each FILE with the check table and print its findings");
+  ConsoleLine("                 and summary; nothing is written, renamed or run and no");
+  ConsoleLine("                 control file is read; exit status 11 when a file has");
+  ConsoleLine("                 findings that choose NOTIFY, 1 when one cannot be checked");
+  ConsoleLine("  --table FILE   the check table (default LISTWARD.TAB)");
+  ConsoleLine("  --zone Z, --net N  the address in force at the start of each file");
+  ConsoleLine("  --diff         show each changed entry as it arrived and as it would be");
+  ConsoleLine("                 written, below its findings");
   ConsoleLine("");
   ConsoleLine("Files: CONTROL-FILE (default LISTWARD.CTL in the current directory), the");
   ConsoleLine("check table it names (default LISTWARD.TAB), the comment file (default");
@@ -61,7 +75,7 @@ void Usage() {
 enum class TRequest : std::uint8_t { Run, Version, Usage, DosHelp };
 
 // Options may stand before and after the control file; "--" ends them.
-TRequest ReadCommandLine(Str255& controlFile, bool& dryRun) {
+TRequest ReadCommandLine(Str255& controlFile, bool& dryRun, bool& quiet) {
   bool options = true;
   bool haveFile = false;
   for (int i = 1; i <= platform::ArgumentCount(); ++i) {
@@ -74,10 +88,14 @@ TRequest ReadCommandLine(Str255& controlFile, bool& dryRun) {
         options = false;
         continue;
       }
-      if (argument == "--version") return TRequest::Version;
+      if (argument == "--version" || argument == "-V") return TRequest::Version;
       if (argument == "--help" || argument == "-h") return TRequest::Usage;
       if (argument == "--dry-run" || argument == "-n") {
         dryRun = true;
+        continue;
+      }
+      if (argument == "--quiet" || argument == "-q") {
+        quiet = true;
         continue;
       }
       if (!argument.Empty() && argument[0] == '-') BadCommandLine("unknown option", argument);
@@ -112,12 +130,27 @@ void FinalReport(const TErrorCounters& totals, const TCheckTables& tables) {
     ConsoleLine({row.TotalLabel, IntToStr(totals.*row.Counter)});
 }
 
+// The one line a quiet run ends with, so that a cron mail says how the
+// week went even when nothing needed a "!".
+void QuietStatus(std::int32_t segmentsDone, const TErrorCounters& totals,
+                 const TCheckTables& tables, int code) {
+  const std::int64_t errors = SegmentErrors(totals);
+  std::int64_t counted = 0;
+  for (const TCounterRow& row : ShownCounterRows(tables)) counted += totals.*row.Counter;
+  ConsoleStatusLine({"* ", IntToStr(segmentsDone), " of ", IntToStr(RunSettings.SegmentCount),
+                     " segments checked, ", IntToStr(static_cast<std::int32_t>(errors)),
+                     " errors, ", IntToStr(static_cast<std::int32_t>(counted - errors)),
+                     " warnings - exit status ", IntToStr(code)});
+}
+
 }  // namespace
 
 int RunProgram() {
+  if (CheckOnlyRequested()) return CheckOnly();
   RunSettings.ControlFile = "LISTWARD.CTL";
   RunSettings.DryRun = false;
-  TRequest request = ReadCommandLine(RunSettings.ControlFile, RunSettings.DryRun);
+  bool quiet = false;
+  TRequest request = ReadCommandLine(RunSettings.ControlFile, RunSettings.DryRun, quiet);
   // A version request is answered with one line alone, for scripts to read.
   if (request == TRequest::Version) {
     ConsoleLine({"ListWard ", kVersion});
@@ -127,6 +160,8 @@ int RunProgram() {
     Usage();
     return 0;
   }
+  // A help request answers in full, whatever else the command line says.
+  ConsoleQuiet = quiet && request == TRequest::Run;
   Banner();
   if (request == TRequest::DosHelp) {
     Help();
@@ -161,13 +196,17 @@ int RunProgram() {
   TotalCounts = TErrorCounters();
   bool anySegmentDone = false;  // some segment reached its summary
   bool anyFailed = false;
+  std::int32_t segmentsDone = 0;
   for (int i = 0; i < RunSettings.SegmentCount; ++i) {
     const TSegmentOutcome outcome =
         ProcessSegment(RunSettings, RunSettings.Segments[i], CheckTables, savedDir, TotalCounts);
     anySegmentDone = anySegmentDone || outcome.completed;
     anyFailed = anyFailed || outcome.failed;
+    segmentsDone += outcome.completed ? 1 : 0;
   }
   RunClosingCommand(RunSettings, anySegmentDone, savedDir);
   FinalReport(TotalCounts, CheckTables);
-  return anyFailed ? kSegmentFailedExit : 0;
+  const int code = anyFailed ? kSegmentFailedExit : 0;
+  if (ConsoleQuiet) QuietStatus(segmentsDone, TotalCounts, CheckTables, code);
+  return code;
 }

@@ -37,8 +37,8 @@ class TCrcTap final : public TTextTap {
 };
 
 // Findings go to the console and the segment's report file (none in a dry
-// run).
-class TSegmentFindings final : public TFindingSink {
+// run); the changes, when shown, to the report alone.
+class TSegmentFindings final : public TFindingSink, public TChangeLines {
  public:
   explicit TSegmentFindings(TextFile* report) : report_(report) {}
   void Finding(std::string_view consoleLine, std::string_view reportLine) override {
@@ -49,6 +49,9 @@ class TSegmentFindings final : public TFindingSink {
   void Findings(std::string_view consoleLines, std::string_view reportLines) override {
     ConsoleText(consoleLines);
     if (report_ != nullptr) MustWriteText(*report_, reportLines);
+  }
+  void ChangeLine(std::string_view label, std::string_view line) override {
+    MustWriteLine(*report_, {label, line});
   }
 
  private:
@@ -131,13 +134,26 @@ void WriteHeader(TextFile* out, const Str255& firstLine) {
   MustWriteLine(*out, {"00000"});
 }
 
+// An entry that the check changed, after its findings.
+void ShowChange(TChangeLines& changes, std::string_view arrived, std::string_view checked) {
+  if (checked == arrived) return;
+  if (checked.empty()) {
+    changes.ChangeLine("  removed: ", arrived);
+    return;
+  }
+  changes.ChangeLine("  was: ", arrived);
+  changes.ChangeLine("  now: ", checked);
+}
+
 // Checks every line of source; the lines to keep go to out (none under
 // NOTOUCH; in a dry run a file written to nowhere), and what follows the
 // header line into the CRC. The first line that is not blank decides the
 // header: the segment's own, or a new one in front of it. An empty segment
-// gets a new one too.
+// gets a new one too. Changed entries are shown to changes unless it is
+// nullptr.
 TLinePass CheckLines(TextFile& source, TextFile* out, const Str255& newHeader,
-                     TSegmentState& state, const TCheckTables& tables) {
+                     TSegmentState& state, const TCheckTables& tables,
+                     TChangeLines* changes) {
   TLinePass pass;
   pass.firstLine = newHeader;
   TCrcTap crc;
@@ -161,6 +177,7 @@ TLinePass CheckLines(TextFile& source, TextFile* out, const Str255& newHeader,
       continue;
     }
     const std::string_view checked = CheckEntry(line, rebuilt, state, tables);
+    if (changes != nullptr) [[unlikely]] ShowChange(*changes, line, checked);
     if (out != nullptr && !checked.empty()) MustWriteLine(*out, checked);
   }
   if (!firstRead) WriteHeader(out, pass.firstLine);
@@ -299,7 +316,7 @@ bool BeginStep(const TSegmentJob& job) {
 
 // The report's opening lines, then every line of the segment checked.
 TLinePass CheckStep(const TSegmentJob& job, const Str255& header, TSegmentState& state,
-                    const TCheckTables& tables) {
+                    const TCheckTables& tables, TChangeLines* changes) {
   CopyComment(job.settings.CmtFile, job.ReportText());
   // A line feed alone, without CR on Windows too, as in the report.
   ConsoleText("\n");
@@ -320,7 +337,7 @@ TLinePass CheckStep(const TSegmentJob& job, const Str255& header, TSegmentState&
     out = &nowhere;
   }
   if (job.rewrite) WatchDamage(job.source);
-  TLinePass pass = CheckLines(job.source, out, header, state, tables);
+  TLinePass pass = CheckLines(job.source, out, header, state, tables, changes);
   if (job.rewrite) Unchecked(FinishDamageWatch(job.source), "read", job.path);
   return pass;
 }
@@ -459,7 +476,9 @@ TSegmentOutcome CheckSegment(const TRunSettings& settings, const TSegmentEntry& 
   state.CurrentZone = settings.Zone;
   state.CurrentNet = settings.Net;
   state.Findings = &findings;
-  TLinePass pass = CheckStep(job, header, state, tables);
+  // A dry run writes no report to show the changes in.
+  TLinePass pass = CheckStep(job, header, state, tables,
+                             settings.ShowChanges && !dry ? &findings : nullptr);
   const TSeal seal = SealStep(job, pass);
   Summary(state.Counts, tables, job.ReportText());
   const TFinish end = FinishStep(job, seal == TSeal::Replace,
@@ -511,6 +530,11 @@ TSegmentOutcome ProcessSegment(const TRunSettings& settings, const TSegmentEntry
   }
   ReleaseLocated(located);
   return outcome;
+}
+
+void CheckSegmentText(TextFile& source, TSegmentState& state, const TCheckTables& tables,
+                      TChangeLines* changes) {
+  CheckLines(source, nullptr, Str255(), state, tables, changes);
 }
 
 void ReportOldTempFile() {

@@ -35,6 +35,26 @@ TSegmentOutcome ProcessSegment(const TRunSettings& settings, const TSegmentEntry
                                const TCheckTables& tables, std::string_view savedDir,
                                TErrorCounters& totals);
 
+// Where the lines that show how an entry was changed go: the report under
+// SHOWCHANGES, the console for listward --check --diff. After the findings
+// of each changed entry, "  was: <line>" and "  now: <line>", or for a
+// removed one "  removed: <line>"; each line comes as its pieces.
+class TChangeLines {
+ public:
+  virtual void ChangeLine(std::string_view label, std::string_view line) = 0;
+
+ protected:
+  ~TChangeLines() = default;
+};
+
+struct TextFile;
+
+// Checks every entry of source as a run checks it and writes nothing:
+// findings go to state.Findings and, when changes is not nullptr, the
+// changes there. Zone, Region and Host lines change state's address.
+void CheckSegmentText(TextFile& source, TSegmentState& state, const TCheckTables& tables,
+                      TChangeLines* changes);
+
 // Says once on the console when the current directory holds the temporary
 // file of an older version's interrupted run, which is kept.
 void ReportOldTempFile();
