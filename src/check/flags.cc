@@ -997,7 +997,8 @@ struct TQuickFlag {
 // that head them in field order and their pairs in table order; result is
 // the field without those flags, a marker with text of its own split from
 // it, and without a comma at its end. kWholeWay reports nothing and changes
-// nothing in state: the whole way, exact for every field, follows.
+// nothing in state: the whole way (CheckWholeWay), exact for every field,
+// follows.
 TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentState& state,
                     const TCheckTables& tables, Str255& result) {
   const char* copy = field.bytes;
@@ -1144,8 +1145,9 @@ TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentSta
   return TQuick::kChanged;
 }
 
-// field is the text of padded.
-Str255 CheckEachFlag(const TPadded& field, std::string_view nodeText, TSegmentState& state,
+// The whole way: exact for every field (see CheckFlags in check.h). field
+// is the text of padded.
+Str255 CheckWholeWay(const TPadded& field, std::string_view nodeText, TSegmentState& state,
                      const TCheckTables& tables) {
   Str255 text(field.View());
   MakeRoom(tables.FlagMemo);
@@ -1177,8 +1179,12 @@ bool CheckFlags(std::string_view field, std::string_view nodeText, TSegmentState
   // A field handed back as it came, without a finding, depends on nothing
   // but its text and the tables: met again, it passes again.
   field = field.substr(0, Str255::kCapacity);  // what a line holds
-  TCleanFields& clean = tables.CleanFields;
   const TPadded padded(field);
+  if (state.WholeWayOnly) [[unlikely]] {
+    checked = CheckWholeWay(padded, nodeText, state, tables);
+    return false;
+  }
+  TCleanFields& clean = tables.CleanFields;
   const TMemoKey key = padded.Key();
   const std::size_t place = MemoPlace<TCleanFields, true>(clean, padded.View(), key);
   if (clean.Generation != 0 && clean.Entries[place].generation == clean.Generation) return true;
@@ -1192,7 +1198,7 @@ bool CheckFlags(std::string_view field, std::string_view nodeText, TSegmentState
       break;
   }
   const TErrorCounters before = state.Counts;
-  checked = CheckEachFlag(padded, nodeText, state, tables);
+  checked = CheckWholeWay(padded, nodeText, state, tables);
   if (checked.View() == field && SameFlagCounts(before, state.Counts))
     AddCleanField(clean, field, key, place);
   return false;
