@@ -489,7 +489,7 @@ void MakeRoom(TFlagMemo& memo) {
   entry.firstPair = static_cast<std::int16_t>(FindIndexed(
       tables.RedundancyFlags, afterHash,
       [&](int pair) { return tables.Redundancies[pair].Flag.View() == after; }));
-  // Only texts after matching are looked up by their id (ChainCopies).
+  // Only texts after matching are looked up by their id (TestFlags).
   const int target = FindIndexed(tables.RedundantTargets, afterHash, [&](int pair) {
     return tables.Redundancies[pair].RedundantFlag.View() == after;
   });
