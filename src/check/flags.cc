@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "check/check.h"
+#include "check/words.h"
 #include "tables/tables.h"
 
 namespace {
@@ -43,47 +44,6 @@ struct TFlagList {
     ++count;
   }
 };
-
-// ---- Texts eight characters at a time ----
-//
-// Flags are a few characters long: going over them one character at a
-// time (finding the commas, hashing, comparing with the memo) costs more
-// than anything done with them. Words of eight characters do each in a few
-// steps.
-
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kHighs = 0x8080808080808080u;
-
-// The eight characters from p on, the first in the lowest byte, whatever
-// the machine's byte order.
-inline std::uint64_t LoadWord(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-  return w;
-}
-
-// The first n (< 8) characters from p on, the same way, without reading
-// beyond them.
-inline std::uint64_t LoadPart(const char* p, std::size_t n) {
-  std::uint64_t w = 0;
-  for (std::size_t i = 0; i < n; ++i) w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-  return w;
-}
-
-// The high bit of each byte of w that is c, and possibly of bytes above
-// the first one (the borrow runs upwards): the lowest is exact.
-inline std::uint64_t FirstBits(std::uint64_t w, char c) {
-  std::uint64_t x = w ^ (kOnes * static_cast<unsigned char>(c));
-  return (x - kOnes) & ~x & kHighs;
-}
-
-// The byte index of the lowest high bit of bits (not 0).
-inline std::size_t LowestByte(std::uint64_t bits) {
-  return static_cast<std::size_t>(std::countr_zero(bits)) >> 3;
-}
-
-inline std::uint64_t LowBytes(std::size_t n) { return (std::uint64_t{1} << (8 * n)) - 1; }  // n < 8
 
 inline std::uint64_t MixWord(std::uint64_t h, std::uint64_t word) {
   h = (h ^ word) * 0x9E3779B97F4A7C15u;
@@ -175,14 +135,6 @@ bool HasSmallLetter(std::string_view text) {
   for (char c : text)
     if (c >= 'a' && c <= 'z') return true;
   return false;
-}
-
-// The high bit of each byte of w that is a small letter, exactly: no byte
-// borrows from another.
-inline std::uint64_t SmallLetters(std::uint64_t w) {
-  constexpr std::uint64_t kLows = kOnes * 127;
-  const std::uint64_t low = w & kLows;
-  return (kOnes * (127 + 'z' + 1) - low) & ~w & (low + kOnes * (127 - ('a' - 1))) & kHighs;
 }
 
 // Where the first small letter of text stands; its length when it has none.
