@@ -55,3 +55,11 @@ inline std::uint64_t SmallLetters(std::uint64_t w) {
   const std::uint64_t low = w & kLows;
   return (kOnes * (127 + 'z' + 1) - low) & ~w & (low + kOnes * (127 - ('a' - 1))) & kHighs;
 }
+
+// Sets of up to 256 members (REDUNDANT ids, CONVERT pairs) as four words.
+inline void SetBit(std::uint64_t* mask, int bit) {
+  mask[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+}
+inline bool HasBit(const std::uint64_t* mask, int bit) {
+  return mask[bit >> 6] >> (bit & 63) & 1;
+}
