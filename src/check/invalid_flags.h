@@ -24,7 +24,7 @@ struct TFlagPlace {
 void ReportInvalidFlag(std::string_view flag, std::string_view node, TSegmentState& state);
 
 // The count flags at invalid in text, in that order. text is a padded field
-// (TPadded in flags.cc): each flag can be read eight characters beyond its
+// (TPadded, memo.h): each flag can be read eight characters beyond its
 // end.
 void ReportInvalidFlags(const TFlagPlace* invalid, std::size_t count, const char* text,
                         std::string_view node, TSegmentState& state);
