@@ -49,41 +49,6 @@ struct TFlagList {
   }
 };
 
-// The verdict on the text of entry slot, made by matching. Ordinary flags
-// that no pattern accepts may still be combined ones; only they can head a
-// REDUNDANT pair.
-[[gnu::noinline]] void Classify(TFlagMemo& memo, std::size_t slot, const TPatterns& p,
-                                const TCheckTables& tables, bool ordinary) {
-  const std::string_view flag = MemoText(memo, memo.Entries[slot]);
-  const std::size_t small = FirstSmallLetter(flag);
-  char upCased[Str255::kCapacity];
-  TPatternsFound found = MatchesAny(flag, small, p, upCased);
-  const std::string_view after =
-      found.conversions == 0 ? flag : std::string_view(upCased, flag.size());
-  const bool accepted = found.accepted || (ordinary && IsCombinedFlag(after, tables));
-  const std::size_t finalSlot =
-      found.conversions == 0 ? slot : MemoEntry(memo, after, MemoKey(after), tables);
-  TFlagMemo::TEntry& entry = memo.Entries[slot];
-  entry.classified = true;
-  entry.conversions = static_cast<std::uint8_t>(found.conversions);
-  entry.accepted = accepted;
-  entry.finalSlot = static_cast<std::uint16_t>(finalSlot);
-  entry.firstPair = -1;
-  if (!ordinary || tables.RedundancyCount == 0 || after.size() > tables.RedundancyLongest ||
-      (!tables.RedundancySmallLetters &&
-       (found.conversions == 0 ? small < flag.size() : HasSmallLetter(after))))
-    return;
-  const std::uint32_t afterHash = HashText(after, false);
-  entry.firstPair = static_cast<std::int16_t>(FindIndexed(
-      tables.RedundancyFlags, afterHash,
-      [&](int pair) { return tables.Redundancies[pair].Flag.View() == after; }));
-  // Only texts after matching are looked up by their id (TestFlags).
-  const int target = FindIndexed(tables.RedundantTargets, afterHash, [&](int pair) {
-    return tables.Redundancies[pair].RedundantFlag.View() == after;
-  });
-  memo.Entries[finalSlot].redundantId = static_cast<std::uint8_t>(target + 1);
-}
-
 // Matching's verdict on the flag at slot i applied: its letters up-cased
 // as matching does, the conversions counted. False when no pattern
 // accepts it.

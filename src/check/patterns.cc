@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "check/memo.h"
 #include "check/words.h"
 
 namespace {
@@ -66,6 +67,13 @@ bool MatchesBits(std::string_view flag, const TPatternBits& bits) {
   return any != 0;
 }
 
+// Whether a pattern of the table accepts flag, and how many letters
+// matching up-cased on the way (see TPatternIndex).
+struct TPatternsFound {
+  bool accepted = false;
+  std::int32_t conversions = 0;
+};
+
 // One pattern compared with text (the flag in upCased as matching has
 // left it so far): the letters it compared up-cased and counted, whether
 // it matched or not. True when it accepts the flag.
@@ -80,14 +88,13 @@ bool TryPattern(std::string_view text, std::string_view pattern, char* upCased,
   return m.Match;
 }
 
-}  // namespace
-
 bool HasSmallLetter(std::string_view text) {
   for (char c : text)
     if (c >= 'a' && c <= 'z') return true;
   return false;
 }
 
+// Where the first small letter of text stands; its length when it has none.
 std::size_t FirstSmallLetter(std::string_view text) {
   std::size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
@@ -98,7 +105,10 @@ std::size_t FirstSmallLetter(std::string_view text) {
   return small != 0 ? i + LowestByte(small) : text.size();
 }
 
-// upCased receives the flag as matching leaves it.
+// small is where the first small letter of flag stands (FirstSmallLetter);
+// upCased receives the flag as matching leaves it, and is written only
+// where matching up-cases a letter: with no conversions, the flag is what
+// it was.
 TPatternsFound MatchesAny(std::string_view flag, std::size_t small, const TPatterns& p,
                           char* upCased) {
   if (small == flag.size()) {
@@ -170,6 +180,9 @@ TPatternsFound MatchesAny(std::string_view flag, std::size_t small, const TPatte
   return found;
 }
 
+// Each piece, in table order, is cut out once where it first occurs; a
+// combined flag is one that nothing is left of (V32BV42B with the pieces
+// V32B and V42B, but not V32BV32B).
 bool IsCombinedFlag(std::string_view flag, const TCheckTables& tables) {
   TFlag rest = flag;
   for (int i = 0; i < tables.CFlagCount && !rest.Empty(); ++i) {
@@ -178,6 +191,43 @@ bool IsCombinedFlag(std::string_view flag, const TCheckTables& tables) {
     if (at != TFlag::npos) rest.Erase(at, piece.Length());
   }
   return rest.Empty();
+}
+
+}  // namespace
+
+// The verdict on the text of entry slot, made by matching. Ordinary flags
+// that no pattern accepts may still be combined ones; only they can head a
+// REDUNDANT pair.
+void Classify(TFlagMemo& memo, std::size_t slot, const TPatterns& p, const TCheckTables& tables,
+              bool ordinary) {
+  const std::string_view flag = MemoText(memo, memo.Entries[slot]);
+  const std::size_t small = FirstSmallLetter(flag);
+  char upCased[Str255::kCapacity];
+  TPatternsFound found = MatchesAny(flag, small, p, upCased);
+  const std::string_view after =
+      found.conversions == 0 ? flag : std::string_view(upCased, flag.size());
+  const bool accepted = found.accepted || (ordinary && IsCombinedFlag(after, tables));
+  const std::size_t finalSlot =
+      found.conversions == 0 ? slot : MemoEntry(memo, after, MemoKey(after), tables);
+  TFlagMemo::TEntry& entry = memo.Entries[slot];
+  entry.classified = true;
+  entry.conversions = static_cast<std::uint8_t>(found.conversions);
+  entry.accepted = accepted;
+  entry.finalSlot = static_cast<std::uint16_t>(finalSlot);
+  entry.firstPair = -1;
+  if (!ordinary || tables.RedundancyCount == 0 || after.size() > tables.RedundancyLongest ||
+      (!tables.RedundancySmallLetters &&
+       (found.conversions == 0 ? small < flag.size() : HasSmallLetter(after))))
+    return;
+  const std::uint32_t afterHash = HashText(after, false);
+  entry.firstPair = static_cast<std::int16_t>(FindIndexed(
+      tables.RedundancyFlags, afterHash,
+      [&](int pair) { return tables.Redundancies[pair].Flag.View() == after; }));
+  // Only texts after matching are looked up by their id (TestFlags).
+  const int target = FindIndexed(tables.RedundantTargets, afterHash, [&](int pair) {
+    return tables.Redundancies[pair].RedundantFlag.View() == after;
+  });
+  memo.Entries[finalSlot].redundantId = static_cast<std::uint8_t>(target + 1);
 }
 
 TFlagMatch MatchFlag(std::string_view flag, std::string_view pattern) {

@@ -1,5 +1,6 @@
 // Flag patterns: whether a pattern of a check table accepts a flag, and
-// the letters matching up-cases on the way. What is public of them
+// the letters matching up-cases on the way, kept as the flag memo's
+// verdict on the flag's text. What is public of them
 // (MatchFlag, UpCaseCompared) is declared in check.h.
 #pragma once
 
@@ -17,24 +18,12 @@ struct TPatterns {
   const TPatternIndex& index;
 };
 
-// Whether a pattern of the table accepts flag, and how many letters
-// matching up-cased on the way (see TPatternIndex).
-struct TPatternsFound {
-  bool accepted = false;
-  std::int32_t conversions = 0;
-};
-
-// Where the first small letter of text stands; its length when it has none.
-std::size_t FirstSmallLetter(std::string_view text);
-bool HasSmallLetter(std::string_view text);
-
-// small is where the first small letter of flag stands (FirstSmallLetter).
-// upCased is written only where matching up-cases a letter: with no
-// conversions, the flag is what it was.
-TPatternsFound MatchesAny(std::string_view flag, std::size_t small, const TPatterns& p,
-                          char* upCased);
-
-// Each piece, in table order, is cut out once where it first occurs; a
-// combined flag is one that nothing is left of (V32BV42B with the pieces
-// V32B and V42B, but not V32BV32B).
-bool IsCombinedFlag(std::string_view flag, const TCheckTables& tables);
+// The verdict on the text of entry slot of memo, made by matching against
+// p (the ordinary flags' patterns when ordinary, else the user flags'),
+// kept in the entry: accepted or not, the letters up-cased and the entry
+// of the text after that, and for ordinary flags the first REDUNDANT pair
+// the text heads and its id as a redundant flag. Ordinary flags that no
+// pattern accepts may still be combined ones; only they can head a
+// REDUNDANT pair. Once per new text: out of line.
+void Classify(TFlagMemo& memo, std::size_t slot, const TPatterns& p, const TCheckTables& tables,
+              bool ordinary);
