@@ -77,3 +77,12 @@ void ApplyConversions(Str255& field, const TCheckTables& tables) {
     OccurringConversions(field, tables, occurring);
   }
 }
+
+bool MayConvert(std::string_view text, const TCheckTables& tables) {
+  if (text.empty()) return false;
+  unsigned char c = static_cast<unsigned char>(text[0]);
+  if (!(tables.ConvertSeconds[c >> 6] >> (c & 63) & 1)) return false;
+  for (int i = 0; i < tables.ConversionCount; ++i)
+    if (text.starts_with(tables.Conversions[i].FromText.View().substr(1))) return true;
+  return false;
+}

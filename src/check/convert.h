@@ -9,14 +9,7 @@
 
 // Whether a CONVERT text begins at the comma in front of a flag written as
 // text (tables.ConvertAtFlagStarts): the rest of one begins the text.
-inline bool MayConvert(std::string_view text, const TCheckTables& tables) {
-  if (text.empty()) return false;
-  unsigned char c = static_cast<unsigned char>(text[0]);
-  if (!(tables.ConvertSeconds[c >> 6] >> (c & 63) & 1)) return false;
-  for (int i = 0; i < tables.ConversionCount; ++i)
-    if (text.starts_with(tables.Conversions[i].FromText.View().substr(1))) return true;
-  return false;
-}
+bool MayConvert(std::string_view text, const TCheckTables& tables);
 
 // Each CONVERT pair in table order replaces the first occurrence of its
 // text in the field as the pairs before it left it.

@@ -288,6 +288,17 @@ Str255 Rebuild(const TFlagList& flags, std::size_t ordinaryEnd, const TFlagList&
 
 namespace {
 
+// Keeps field among the clean ones at place (where MemoPlace found no
+// entry of it); a memory that is full, or was never emptied, starts afresh.
+void AddCleanField(TCleanFields& fields, std::string_view field, TMemoKey key, std::size_t place) {
+  if (fields.Generation == 0 || fields.Kept == TCleanFields::kMaxKept ||
+      fields.ArenaUsed + field.size() > TCleanFields::kArenaSize) {
+    ClearCleanFields(fields);
+    place = MemoPlace(fields, field, key);
+  }
+  KeepText(fields, field, key, place);
+}
+
 // Whether the flags check counted nothing between before and after.
 bool SameFlagCounts(const TErrorCounters& before, const TErrorCounters& after) {
   return before.FlagErrors == after.FlagErrors && before.UserFlagErrors == after.UserFlagErrors &&

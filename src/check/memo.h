@@ -180,15 +180,3 @@ inline void MakeRoom(TFlagMemo& memo) {
   for (std::uint32_t& seen : memo.IdSeenIn) seen = 0;
   memo.Field = 1;
 }
-
-// Keeps field among the clean ones at place (where MemoPlace found no
-// entry of it); a memory that is full, or was never emptied, starts afresh.
-inline void AddCleanField(TCleanFields& fields, std::string_view field, TMemoKey key,
-                          std::size_t place) {
-  if (fields.Generation == 0 || fields.Kept == TCleanFields::kMaxKept ||
-      fields.ArenaUsed + field.size() > TCleanFields::kArenaSize) {
-    ClearCleanFields(fields);
-    place = MemoPlace(fields, field, key);
-  }
-  KeepText(fields, field, key, place);
-}
