@@ -117,6 +117,11 @@ struct TSegmentState {
   std::uint64_t NotedNumbers[(kMaxNodeNumber + 1) / 64] = {};
   std::uint32_t NotedWords = 0;
   TFindingSink* Findings = nullptr;
+  // For tests only: every flags field goes the whole way (see CheckFlags),
+  // never through the clean-field memory or the quick look, so that a test
+  // can check a field both ways and demand the same line, findings and
+  // counts. The program never sets it; it costs one branch per field.
+  bool WholeWayOnly = false;
 };
 
 // The line to write in place of an entry line, or the empty text when the
@@ -145,6 +150,28 @@ Str255 Capitalise(std::string_view text);
 
 // The flags field (empty or beginning with a comma) converted, tested and
 // rebuilt; nodeText only goes into messages.
+//
+// A field is checked in the first of three tiers that can tell it:
+// - the clean-field memory: a field that passed unchanged, without a
+//   finding or a count, passes again when it comes again, unlooked at;
+// - the quick look: the field checked where it stands, each piece looked up
+//   once in the memo of flag verdicts, when no piece needs its letters
+//   up-cased or converted, no valid flag comes twice and the field holds no
+//   empty piece; it reports what it finds in the whole way's order;
+// - the whole way: the field converted, taken apart into flag lists,
+//   tested, cleared of redundant and duplicate flags and rebuilt. It is
+//   exact for every field; the quick look gives up (changing nothing) on
+//   whatever it cannot tell.
+// The quick look repeats rules of the whole way (report order, invalid
+// flags, REDUNDANT pairs, the marker) instead of sharing their code:
+// most fields need none of what the whole way builds (flag lists, chains
+// of copies, a rebuilt text), and each case the quick look took over from
+// it (invalid flags, REDUNDANT pairs, a marker with text of its own) saved
+// some 4% of the instructions per entry of a whole run, while folding the
+// two into one body was measured slower.
+// What holds the two bodies to one set of rules is a test: with
+// TSegmentState::WholeWayOnly the tests check every field both ways and
+// compare.
 Str255 CheckFlags(std::string_view field, std::string_view nodeText, TSegmentState& state,
                   const TCheckTables& tables);
 // The same without a copy of a field that passes as it stands (most do):

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -105,6 +107,46 @@ class CheckTest : public ::testing::Test {
   }
 
   const TCheckTables& tables() const { return *tables_; }
+
+  // Runs check (one CheckFlags or CheckEntry on state_) twice from the same
+  // state: first with every flags field sent the whole way, then as the
+  // program runs it (clean-field memory, quick look, whole way). The two
+  // must leave the same line, findings, counts and segment state; the
+  // second run's are what the case then reads. So every case holds the
+  // quick look and the memory to the whole way's rules.
+  template <typename Check>
+  Str255 BothWays(Check check) {
+    const TSegmentState before = state_;
+    const std::size_t seen = findings_.console.size();
+    state_.WholeWayOnly = true;
+    const Str255 whole = check();
+    const TSegmentState wholeState = state_;
+    const std::vector<std::string> wholeConsole(findings_.console.begin() + long(seen),
+                                                findings_.console.end());
+    const std::vector<std::string> wholeReport(findings_.report.begin() + long(seen),
+                                               findings_.report.end());
+    findings_.console.resize(seen);
+    findings_.report.resize(seen);
+    state_ = before;
+    state_.WholeWayOnly = false;
+    const Str255 got = check();
+    EXPECT_EQ(whole.View(), got.View()) << "the whole way's line, then the program's";
+    EXPECT_EQ(wholeConsole, std::vector<std::string>(findings_.console.begin() + long(seen),
+                                                     findings_.console.end()))
+        << "the whole way's findings, then the program's";
+    EXPECT_EQ(wholeReport, std::vector<std::string>(findings_.report.begin() + long(seen),
+                                                    findings_.report.end()))
+        << "the whole way's report lines, then the program's";
+    EXPECT_EQ(CountsText(wholeState.Counts), CountsText(state_.Counts))
+        << "the whole way's counts, then the program's";
+    EXPECT_TRUE(
+        wholeState.CurrentZone == state_.CurrentZone &&
+        wholeState.CurrentNet == state_.CurrentNet && wholeState.OutsideNet == state_.OutsideNet &&
+        wholeState.Level == state_.Level && wholeState.NotedWords == state_.NotedWords &&
+        std::memcmp(wholeState.NotedNumbers, state_.NotedNumbers, sizeof state_.NotedNumbers) == 0)
+        << "the whole way left another segment state";
+    return got;
+  }
 
   TSegmentState state_;
   std::vector<std::string> console_;

@@ -11,6 +11,7 @@
 #endif
 
 #include "check/check.h"
+#include "check/words.h"
 #include "tables/tables.h"
 
 namespace {
@@ -385,7 +386,6 @@ class TInternetTest {
 // The high bit of each byte of w (eight characters) that is neither a
 // digit nor a dash.
 std::uint64_t NotDigitOrDash(std::uint64_t w) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u, kLows = 0x7F7F7F7F7F7F7F7Fu;
   const std::uint64_t digits = w ^ (kOnes * '0');  // a digit is now 0 to 9
   const std::uint64_t notDigit = ((digits & kLows) + kOnes * (0x80 - 10)) | digits;
   const std::uint64_t dashes = w ^ (kOnes * '-');  // a dash is now 0
@@ -401,13 +401,9 @@ bool DigitsAndDashes(std::string_view text) {
       if (c != '-' && !IsDigit(c)) return false;
     return true;
   }
-  auto word = [&](std::size_t at) {
-    std::uint64_t w;
-    std::memcpy(&w, text.data() + at, 8);  // the byte order does not matter here
-    return w;
-  };
-  std::uint64_t bad = NotDigitOrDash(word(text.size() - 8));
-  for (std::size_t at = 0; at + 8 < text.size() && bad == 0; at += 8) bad = NotDigitOrDash(word(at));
+  std::uint64_t bad = NotDigitOrDash(LoadWord(text.data() + text.size() - 8));
+  for (std::size_t at = 0; at + 8 < text.size() && bad == 0; at += 8)
+    bad = NotDigitOrDash(LoadWord(text.data() + at));
   return bad == 0;
 }
 
@@ -445,17 +441,10 @@ bool DashedNumbersOf16(std::string_view text) {
 bool IsUnpublished(std::string_view phone) {
   static_assert(kUnpublished.size() == 13);
   if (phone.size() != 13) return false;
-  if constexpr (std::endian::native != std::endian::little)
-    return EqualIgnoringCase(phone, kUnpublished);
-  auto word = [](const char* at) {
-    std::uint64_t w;
-    std::memcpy(&w, at, 8);
-    return w;
-  };
-  // Bytes 0 to 7, "-unpubli", and 5 to 12, "blished-", the first byte lowest.
+  // Characters 0 to 7, "-unpubli", and 5 to 12, "blished-".
   constexpr std::uint64_t kFront = 0x696C6275706E752Du, kBack = 0x2D64656873696C62u;
-  return (word(phone.data()) | 0x2020202020202000u) == kFront &&
-         (word(phone.data() + 5) | 0x0020202020202020u) == kBack;
+  return (LoadWord(phone.data()) | 0x2020202020202000u) == kFront &&
+         (LoadWord(phone.data() + 5) | 0x0020202020202020u) == kBack;
 }
 
 // False for an invalid phone (the empty one included); a valid unpublished
@@ -522,10 +511,8 @@ std::int32_t PlainNumber(std::string_view text) {
 // PlainNumber of a text of one to eight characters with at least eight
 // bytes readable from its start: all of them at once.
 std::int32_t PlainNumberOfEight(std::string_view text) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
   if (text[0] == '0' && text.size() > 1) return -1;
-  std::uint64_t w;
-  std::memcpy(&w, text.data(), 8);
+  std::uint64_t w = LoadWord(text.data());
   // A digit becomes its value, any other byte above 9; the digits then
   // stand in the top bytes, the first the highest, zeros in front of them.
   w = (w ^ (kOnes * '0')) << (8 * (8 - text.size()));
@@ -539,8 +526,7 @@ std::int32_t PlainNumberOfEight(std::string_view text) {
 // kept instead of being written anew.
 bool CheckBaudRate(TEntry& e, TSegmentState& state, const TCheckTables& tables) {
   const std::int32_t plain =
-      std::endian::native == std::endian::little && e.baudText.size() - 1 < 8 &&
-              e.lineEnd - e.baudText.data() >= 8
+      e.baudText.size() - 1 < 8 && e.lineEnd - e.baudText.data() >= 8
           ? PlainNumberOfEight(e.baudText)
           : PlainNumber(e.baudText);
   e.baud = plain;

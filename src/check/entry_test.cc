@@ -34,7 +34,7 @@ class CheckEntryTest : public CheckTest {
     state_.CurrentNet = c.net;
     state_.OutsideNet = c.outside;
     Begin();
-    Str255 got = CheckEntry(c.line, state_, tables());
+    Str255 got = BothWays([&] { return CheckEntry(c.line, state_, tables()); });
     Collect();
     EXPECT_EQ(c.want, got.View());
     EXPECT_EQ(c.console, console_);
@@ -189,7 +189,7 @@ TEST_F(CheckEntryTest, EveryPhoneCharacterIsLookedAt) {
           const std::string line = ",4,N,T,S," + phone + tail;
           SCOPED_TRACE(line);
           Begin();
-          Str255 got = CheckEntry(line, state_, tables());
+          Str255 got = BothWays([&] { return CheckEntry(line, state_, tables()); });
           Collect();
           EXPECT_EQ(valid ? line : ",4,N,T,S,-Unpublished-" + tail,
                     got.View().substr(got.View().find(',')));
@@ -213,7 +213,7 @@ TEST_F(CheckEntryTest, EveryEmptyPhonePartIsFound) {
         const std::string line = ",4,N,T,S," + phone + tail;
         SCOPED_TRACE(line);
         Begin();
-        Str255 got = CheckEntry(line, state_, tables());
+        Str255 got = BothWays([&] { return CheckEntry(line, state_, tables()); });
         Collect();
         EXPECT_EQ(",4,N,T,S,-Unpublished-" + tail, got.View().substr(got.View().find(',')));
         EXPECT_EQ("Phone=1", CountsText(state_.Counts));
@@ -236,7 +236,7 @@ TEST_F(CheckEntryTest, UnpublishedInAnyLetterCase) {
       const std::string line = ",4,N,T,S," + phone + ",9600";
       SCOPED_TRACE(line);
       Begin();
-      const Str255 got = CheckEntry(line, state_, tables());
+      const Str255 got = BothWays([&] { return CheckEntry(line, state_, tables()); });
       Collect();
       EXPECT_EQ("Pvt,4,N,T,S,-Unpublished-,9600", got.View());
       EXPECT_EQ(EqualIgnoringCase(phone, normal) ? "PvtPhone=1" : "Phone=1",
@@ -560,7 +560,7 @@ class SegmentLinesTest : public CheckTest {
     for (const SegmentLine& l : lines) {
       SCOPED_TRACE(l.line);
       std::size_t before = console_.size();
-      Str255 got = CheckEntry(l.line, state_, tables());
+      Str255 got = BothWays([&] { return CheckEntry(l.line, state_, tables()); });
       EXPECT_EQ(l.want == "=" ? l.line : l.want, got.View());
       Collect();
       EXPECT_EQ(l.console, std::vector<std::string>(console_.begin() + long(before),
@@ -707,14 +707,16 @@ TEST_F(SegmentLinesTest, DuplicatesAmongAHundredThousandNodes) {
   state_.CurrentZone = 2;
   state_.CurrentNet = 200;
   Begin();
-  CheckEntry("Region,10,R,T,S,1-2,9600", state_, tables());
+  BothWays([&] { return CheckEntry("Region,10,R,T,S,1-2,9600", state_, tables()); });
   std::vector<std::string> reported;
   for (int net = 1; net <= 4; ++net) {
     const std::string host = "Host," + std::to_string(net) + ",H,T,S,1-2,9600";
-    ASSERT_EQ(host, CheckEntry(host, state_, tables()).View());
+    ASSERT_EQ(host, BothWays([&] { return CheckEntry(host, state_, tables()); }).View());
     for (int node = kMaxNodeNumber - 24999; node <= kMaxNodeNumber; ++node)
-      CheckEntry("," + std::to_string(node) + ",N,T,S,1-2,9600", state_, tables());
-    CheckEntry(",032767,N,T,S,1-2,9600", state_, tables());
+      BothWays([&] {
+        return CheckEntry("," + std::to_string(node) + ",N,T,S,1-2,9600", state_, tables());
+      });
+    BothWays([&] { return CheckEntry(",032767,N,T,S,1-2,9600", state_, tables()); });
     reported.push_back("# ERROR  : duplicate node number for 2:" + std::to_string(net) + "/032767");
   }
   Collect();

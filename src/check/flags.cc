@@ -7,6 +7,11 @@
 #include <cstring>
 
 #include "check/check.h"
+#include "check/convert.h"
+#include "check/invalid_flags.h"
+#include "check/memo.h"
+#include "check/patterns.h"
+#include "check/words.h"
 #include "tables/tables.h"
 
 namespace {
@@ -44,458 +49,6 @@ struct TFlagList {
   }
 };
 
-// ---- Texts eight characters at a time ----
-//
-// Flags are a few characters long: going over them one character at a
-// time (finding the commas, hashing, comparing with the memo) costs more
-// than anything done with them. Words of eight characters do each in a few
-// steps.
-
-constexpr std::uint64_t kOnes = 0x0101010101010101u;
-constexpr std::uint64_t kHighs = 0x8080808080808080u;
-
-// The eight characters from p on, the first in the lowest byte, whatever
-// the machine's byte order.
-inline std::uint64_t LoadWord(const char* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
-  return w;
-}
-
-// The first n (< 8) characters from p on, the same way, without reading
-// beyond them.
-inline std::uint64_t LoadPart(const char* p, std::size_t n) {
-  std::uint64_t w = 0;
-  for (std::size_t i = 0; i < n; ++i) w |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-  return w;
-}
-
-// The high bit of each byte of w that is c, and possibly of bytes above
-// the first one (the borrow runs upwards): the lowest is exact.
-inline std::uint64_t FirstBits(std::uint64_t w, char c) {
-  std::uint64_t x = w ^ (kOnes * static_cast<unsigned char>(c));
-  return (x - kOnes) & ~x & kHighs;
-}
-
-// The byte index of the lowest high bit of bits (not 0).
-inline std::size_t LowestByte(std::uint64_t bits) {
-  return static_cast<std::size_t>(std::countr_zero(bits)) >> 3;
-}
-
-inline std::uint64_t LowBytes(std::size_t n) { return (std::uint64_t{1} << (8 * n)) - 1; }  // n < 8
-
-inline std::uint64_t MixWord(std::uint64_t h, std::uint64_t word) {
-  h = (h ^ word) * 0x9E3779B97F4A7C15u;
-  return h ^ (h >> 31);
-}
-
-inline std::uint32_t EndHash(std::uint64_t h, std::size_t length) {
-  h = (h + length) * 0xD6E8FEB86659FD93u;
-  return static_cast<std::uint32_t>(h >> 32);
-}
-
-// A text's key in the memo: its hash, whole words and then the rest (even
-// an empty rest) mixed in, and its first eight characters. A text of fewer
-// than eight, most flags, is its first word: that is hashed alone.
-struct TMemoKey {
-  std::uint32_t hash;
-  std::uint64_t head;
-};
-
-TMemoKey MemoKey(std::string_view text) {
-  if (text.size() < 8) {
-    const std::uint64_t head = LoadPart(text.data(), text.size());
-    return {EndHash(head, text.size()), head};
-  }
-  std::uint64_t h = 0;
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) h = MixWord(h, LoadWord(text.data() + i));
-  h = MixWord(h, LoadPart(text.data() + i, text.size() - i));
-  return {EndHash(h, text.size()), LoadWord(text.data())};
-}
-
-// One piece of a field between two commas: its length and memo key, made
-// in the same pass as the search for its comma. from points into a copy of
-// the field with a comma behind its end and eight bytes of room after it.
-struct TPiece {
-  std::size_t length;
-  TMemoKey key;
-};
-
-inline TPiece NextPiece(const char* from) {
-  std::uint64_t w = LoadWord(from);
-  std::uint64_t commas = FirstBits(w, ',');
-  if (commas != 0) {
-    std::size_t n = LowestByte(commas);
-    std::uint64_t head = w & LowBytes(n);
-    return {n, {EndHash(head, n), head}};
-  }
-  std::uint64_t h = MixWord(0, w);
-  for (std::size_t at = 8;; at += 8) {
-    std::uint64_t next = LoadWord(from + at);
-    commas = FirstBits(next, ',');
-    if (commas != 0) {
-      std::size_t n = LowestByte(commas);
-      h = MixWord(h, next & LowBytes(n));
-      return {at + n, {EndHash(h, at + n), w}};
-    }
-    h = MixWord(h, next);
-  }
-}
-
-// A copy of a field with a comma behind its end and eight bytes of room
-// after that, so that words can be read up to and past its end.
-struct TPadded {
-  char bytes[Str255::kCapacity + 1 + 8];
-  std::size_t size;
-
-  explicit TPadded(std::string_view text) : size(text.size()) {
-    CopyText(bytes, text.data(), size);
-    bytes[size] = ',';
-    std::memset(bytes + size + 1, 0, 8);
-  }
-  std::string_view View() const { return {bytes, size}; }
-  // MemoKey of the text, a word at a time to its end.
-  TMemoKey Key() const {
-    std::uint64_t h = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) h = MixWord(h, LoadWord(bytes + i));
-    const std::uint64_t last = LoadWord(bytes + i) & LowBytes(size - i);
-    h = MixWord(h, last);
-    return {EndHash(h, size), size >= 8 ? LoadWord(bytes) : last};
-  }
-};
-
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsWildcard(char c) { return c == '$' || c == '@' || c == '?' || c == '*'; }
-
-bool HasSmallLetter(std::string_view text) {
-  for (char c : text)
-    if (c >= 'a' && c <= 'z') return true;
-  return false;
-}
-
-// The high bit of each byte of w that is a small letter, exactly: no byte
-// borrows from another.
-inline std::uint64_t SmallLetters(std::uint64_t w) {
-  constexpr std::uint64_t kLows = kOnes * 127;
-  const std::uint64_t low = w & kLows;
-  return (kOnes * (127 + 'z' + 1) - low) & ~w & (low + kOnes * (127 - ('a' - 1))) & kHighs;
-}
-
-// Where the first small letter of text stands; its length when it has none.
-std::size_t FirstSmallLetter(std::string_view text) {
-  std::size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    const std::uint64_t small = SmallLetters(LoadWord(text.data() + i));
-    if (small != 0) return i + LowestByte(small);
-  }
-  const std::uint64_t small = SmallLetters(LoadPart(text.data() + i, text.size() - i));
-  return small != 0 ? i + LowestByte(small) : text.size();
-}
-
-// The patterns of one table and their lookup parts.
-struct TPatterns {
-  const TFlag* all;
-  int count;
-  const TPatternIndex& index;
-};
-
-// MatchFlag once the lengths are known to allow a match. A "*" comes
-// before the end of the pattern is passed, so the pattern is never read
-// beyond its length.
-TFlagMatch ComparePattern(std::string_view flag, std::string_view pattern) {
-  TFlagMatch m;
-  m.Match = true;
-  for (std::size_t i = 0; i < flag.size() && m.Match; ++i) {
-    char p = pattern[i];
-    if (p == '*') break;
-    m.Compared = i + 1;
-    if (p == '$') {
-      m.Match = IsLetter(flag[i]);
-    } else if (p == '@') {
-      m.Match = IsDigit(flag[i]);
-    } else if (p != '?') {
-      char upper = UpChar(flag[i]);
-      if (upper != flag[i]) ++m.Conversions;
-      m.Match = UpChar(p) == upper;
-    }
-  }
-  return m;
-}
-
-// A pattern without "*" takes only flags of its length, one with a "*"
-// also longer ones (MatchFlag); the others are not even compared.
-bool MatchesGroup(std::string_view flag, const TPatterns& p, int group) {
-  const TPatternIndex& x = p.index;
-  for (int g = x.WildStart[group]; g < x.WildStart[group + 1]; ++g) {
-    int k = x.WildOrder[g];
-    if (x.Star[k] ? x.Length[k] > flag.size() : x.Length[k] != flag.size()) continue;
-    if (ComparePattern(flag, p.all[k].View()).Match) return true;
-  }
-  return false;
-}
-
-// Whether a wildcard pattern accepts flag, which has no small letters: all
-// patterns at once, so the cost is the flag's length, not the table's.
-bool MatchesBits(std::string_view flag, const TPatternBits& bits) {
-  constexpr int kWords = TPatternBits::kWords;
-  std::uint64_t left[kWords];
-  std::uint64_t any = 0;
-  for (int w = 0; w < kWords; ++w) any |= left[w] = bits.LengthFits[flag.size()][w];
-  const std::size_t compared = flag.size() < bits.Compared ? flag.size() : bits.Compared;
-  for (std::size_t i = 0; i < compared && any != 0; ++i) {
-    const std::uint64_t* accepts = bits.Accepts[i][bits.ClassOf[static_cast<unsigned char>(flag[i])]];
-    any = 0;
-    for (int w = 0; w < kWords; ++w) any |= left[w] &= accepts[w];
-  }
-  return any != 0;
-}
-
-// Whether a pattern of the table accepts flag,
-// and how many letters matching up-cased on the way (see TPatternIndex);
-// upCased receives the flag as matching leaves it.
-struct TPatternsFound {
-  bool accepted = false;
-  std::int32_t conversions = 0;
-};
-
-// One pattern compared with text (the flag in upCased as matching has
-// left it so far): the letters it compared up-cased and counted, whether
-// it matched or not. True when it accepts the flag.
-bool TryPattern(std::string_view text, std::string_view pattern, char* upCased,
-                TPatternsFound& found) {
-  TFlagMatch m = ComparePattern(text, pattern);
-  if (m.Conversions > 0) {
-    UpCaseCompared(upCased, pattern, m.Compared);
-    found.conversions += m.Conversions;
-  }
-  found.accepted = m.Match;
-  return m.Match;
-}
-
-// small is where the first small letter of flag stands (FirstSmallLetter).
-// upCased is written only where matching up-cases a letter: with no
-// conversions, the flag is what it was.
-TPatternsFound MatchesAny(std::string_view flag, std::size_t small, const TPatterns& p,
-                          char* upCased) {
-  if (small == flag.size()) {
-    bool plain = flag.size() <= p.index.PlainLongest &&
-                 FindIndexed(p.index.Plain, HashText(flag, false), [&](int slot) {
-                   return EqualIgnoringCase(p.all[slot].View(), flag);
-                 }) >= 0;
-    if (plain) return {true, 0};
-    if (p.index.Bits.Usable) return {MatchesBits(flag, p.index.Bits), 0};  // plain ones too
-    return {(!flag.empty() && MatchesGroup(flag, p, static_cast<unsigned char>(flag[0]))) ||
-                MatchesGroup(flag, p, TPatternIndex::kAnyFirst),
-            0};
-  }
-  TPatternsFound found;
-  const std::string_view text(upCased, flag.size());
-  const std::size_t length = flag.size();
-  const TPatternBits& bits = p.index.Bits;
-  if (bits.Usable) {
-    // Before the first small letter nothing can change: a pattern that
-    // fails there fails without a conversion and is left out. The others
-    // are compared in table order, as below.
-    constexpr int kWords = TPatternBits::kWords;
-    std::uint64_t left[kWords];
-    for (int w = 0; w < kWords; ++w) left[w] = bits.LengthFits[length][w];
-    for (std::size_t i = 0; i < small && i < bits.Compared; ++i) {
-      const std::uint64_t* accepts = bits.Accepts[i][bits.ClassOf[static_cast<unsigned char>(flag[i])]];
-      for (int w = 0; w < kWords; ++w) left[w] &= accepts[w];
-    }
-    bool first = true;
-    for (int w = 0; w < kWords; ++w) {
-      for (std::uint64_t rest = left[w]; rest != 0; rest &= rest - 1) {
-        const int k = w * 64 + std::countr_zero(rest);
-        // The first one left whose "*" comes before the small letter has
-        // compared all it ever compares: it accepts, unchanged (INA:* and a
-        // host name).
-        if (first) {
-          if (p.index.StarAt[k] <= small) return {true, 0};
-          std::memcpy(upCased, flag.data(), flag.size());
-          first = false;
-        }
-        if (TryPattern(text, p.all[k].View(), upCased, found)) return found;
-      }
-    }
-    return found;
-  }
-  // Only the patterns of the flag's length and those with a "*" shorter than
-  // it are compared at all (TPatternIndex), merged back into table order. One
-  // whose first character differs from a first character that is no small
-  // letter fails there without a change.
-  std::memcpy(upCased, flag.data(), flag.size());
-  const TPatternIndex& x = p.index;
-  const char first = !(flag[0] >= 'a' && flag[0] <= 'z') ? flag[0] : '\0';
-  int a = x.LengthStart[length], aEnd = x.LengthStart[length + 1];
-  int b = 0;
-  while (a < aEnd || b < x.StarredCount) {
-    int k;
-    if (b == x.StarredCount || (a < aEnd && x.ByLength[a] < x.Starred[b])) {
-      k = x.ByLength[a++];
-    } else {
-      k = x.Starred[b++];
-      if (x.Length[k] >= length) continue;  // same length: among ByLength
-    }
-    std::string_view pattern = p.all[k].View();
-    if (first != '\0' && !pattern.empty() && !IsWildcard(pattern[0]) &&
-        UpChar(pattern[0]) != first)
-      continue;
-    if (TryPattern(text, pattern, upCased, found)) return found;
-  }
-  return found;
-}
-
-// Each piece, in table order, is cut out once where it first occurs; a
-// combined flag is one that nothing is left of (V32BV42B with the pieces
-// V32B and V42B, but not V32BV32B).
-bool IsCombinedFlag(std::string_view flag, const TCheckTables& tables) {
-  TFlag rest = flag;
-  for (int i = 0; i < tables.CFlagCount && !rest.Empty(); ++i) {
-    const TFlag& piece = tables.CFlags[i];
-    std::size_t at = rest.Find(piece);
-    if (at != TFlag::npos) rest.Erase(at, piece.Length());
-  }
-  return rest.Empty();
-}
-
-// ---- The memo of verdicts (TFlagMemo) ----
-
-// Flags are a few characters long: a plain loop beats a library call.
-inline bool SameText(const char* a, std::string_view b) {
-  for (std::size_t i = 0; i < b.size(); ++i)
-    if (a[i] != b[i]) return false;
-  return true;
-}
-
-std::string_view MemoText(const TFlagMemo& memo, const TFlagMemo::TEntry& entry) {
-  return {memo.Arena + entry.textAt, entry.length};
-}
-
-// Whether the n characters from a and from b are the same, a word at a
-// time: both may be read up to eight characters beyond n.
-inline bool SameWords(const char* a, const char* b, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8)
-    if (LoadWord(a + i) != LoadWord(b + i)) return false;
-  return i == n || ((LoadWord(a + i) ^ LoadWord(b + i)) & LowBytes(n - i)) == 0;
-}
-
-// The entry of text in memo (the flags' or the clean fields'), or where it
-// would go (an entry of another generation). The hash and the first eight
-// characters settle nearly every compare. A whole field (kWide) is compared
-// a word at a time: it and the memo's texts have room behind them.
-template <typename TMemo, bool kWide = false>
-std::size_t MemoPlace(const TMemo& memo, std::string_view text, TMemoKey key) {
-  for (std::size_t i = key.hash & (TMemo::kSlots - 1);; i = (i + 1) & (TMemo::kSlots - 1)) {
-    const auto& entry = memo.Entries[i];
-    if (entry.generation != memo.Generation) return i;
-    if (entry.hash == key.hash && entry.head == key.head && entry.length == text.size() &&
-        (text.size() <= 8 ||
-         (kWide ? SameWords(memo.Arena + entry.textAt + 8, text.data() + 8, text.size() - 8)
-                : SameText(memo.Arena + entry.textAt + 8, text.substr(8)))))
-      return i;
-  }
-}
-
-// Keeps text at place in memo, where MemoPlace found no entry of it; the
-// caller has made room.
-template <typename TMemo>
-void KeepText(TMemo& memo, std::string_view text, TMemoKey key, std::size_t place) {
-  auto& entry = memo.Entries[place];
-  entry.generation = memo.Generation;
-  entry.hash = key.hash;
-  entry.head = key.head;
-  entry.textAt = memo.ArenaUsed;
-  entry.length = static_cast<std::uint8_t>(text.size());
-  CopyText(memo.Arena + memo.ArenaUsed, text.data(), text.size());
-  memo.ArenaUsed += static_cast<std::uint32_t>(text.size());
-  ++memo.Kept;
-}
-
-// Whether a CONVERT text begins at the comma in front of a flag written as
-// text (tables.ConvertAtFlagStarts): the rest of one begins the text.
-bool MayConvert(std::string_view text, const TCheckTables& tables) {
-  if (text.empty()) return false;
-  unsigned char c = static_cast<unsigned char>(text[0]);
-  if (!(tables.ConvertSeconds[c >> 6] >> (c & 63) & 1)) return false;
-  for (int i = 0; i < tables.ConversionCount; ++i)
-    if (text.starts_with(tables.Conversions[i].FromText.View().substr(1))) return true;
-  return false;
-}
-
-// Adds text at place (where MemoPlace found no entry of it). Room is made
-// before each field (MakeRoom), so it never runs out here.
-[[gnu::noinline]] std::size_t MemoAdd(TFlagMemo& memo, std::string_view text, TMemoKey key,
-                                      const TCheckTables& tables, std::size_t place) {
-  memo.Entries[place] = TFlagMemo::TEntry();
-  KeepText(memo, text, key, place);
-  memo.Entries[place].mayConvert = tables.ConvertAtFlagStarts && MayConvert(text, tables);
-  return place;
-}
-
-// The entry of text, added without a verdict when it is new.
-inline std::size_t MemoEntry(TFlagMemo& memo, std::string_view text, TMemoKey key,
-                             const TCheckTables& tables) {
-  std::size_t place = MemoPlace(memo, text, key);
-  if (memo.Entries[place].generation == memo.Generation) return place;
-  return MemoAdd(memo, text, key, tables, place);
-}
-
-// Starts a field: the memo is emptied when the field might not fit (or was
-// never emptied: tables not prepared), and the field gets its own stamp.
-void MakeRoom(TFlagMemo& memo) {
-  if (memo.Generation == 0 || memo.Kept + TFlagMemo::kFieldTexts > TFlagMemo::kMaxKept ||
-      memo.ArenaUsed + TFlagMemo::kFieldChars > TFlagMemo::kArenaSize)
-    ClearFlagMemo(memo);
-  if (++memo.Field != 0) return;
-  // The stamps start over once in four billion fields: old ones must not
-  // pass for the new field's.
-  for (std::uint32_t& seen : memo.SeenIn) seen = 0;
-  for (std::uint32_t& done : memo.DoneIn) done = 0;
-  for (std::uint32_t& seen : memo.IdSeenIn) seen = 0;
-  memo.Field = 1;
-}
-
-// The verdict on the text of entry slot, made by matching. Ordinary flags
-// that no pattern accepts may still be combined ones; only they can head a
-// REDUNDANT pair.
-[[gnu::noinline]] void Classify(TFlagMemo& memo, std::size_t slot, const TPatterns& p,
-                                const TCheckTables& tables, bool ordinary) {
-  const std::string_view flag = MemoText(memo, memo.Entries[slot]);
-  const std::size_t small = FirstSmallLetter(flag);
-  char upCased[Str255::kCapacity];
-  TPatternsFound found = MatchesAny(flag, small, p, upCased);
-  const std::string_view after =
-      found.conversions == 0 ? flag : std::string_view(upCased, flag.size());
-  const bool accepted = found.accepted || (ordinary && IsCombinedFlag(after, tables));
-  const std::size_t finalSlot =
-      found.conversions == 0 ? slot : MemoEntry(memo, after, MemoKey(after), tables);
-  TFlagMemo::TEntry& entry = memo.Entries[slot];
-  entry.classified = true;
-  entry.conversions = static_cast<std::uint8_t>(found.conversions);
-  entry.accepted = accepted;
-  entry.finalSlot = static_cast<std::uint16_t>(finalSlot);
-  entry.firstPair = -1;
-  if (!ordinary || tables.RedundancyCount == 0 || after.size() > tables.RedundancyLongest ||
-      (!tables.RedundancySmallLetters &&
-       (found.conversions == 0 ? small < flag.size() : HasSmallLetter(after))))
-    return;
-  const std::uint32_t afterHash = HashText(after, false);
-  entry.firstPair = static_cast<std::int16_t>(FindIndexed(
-      tables.RedundancyFlags, afterHash,
-      [&](int pair) { return tables.Redundancies[pair].Flag.View() == after; }));
-  // Only texts after matching are looked up by their id (ChainCopies).
-  const int target = FindIndexed(tables.RedundantTargets, afterHash, [&](int pair) {
-    return tables.Redundancies[pair].RedundantFlag.View() == after;
-  });
-  memo.Entries[finalSlot].redundantId = static_cast<std::uint8_t>(target + 1);
-}
-
 // Matching's verdict on the flag at slot i applied: its letters up-cased
 // as matching does, the conversions counted. False when no pattern
 // accepts it.
@@ -513,76 +66,6 @@ inline bool TestOne(TFlagList& list, std::size_t i, TFlagMemo& memo, const TPatt
   list.slots[i].text = verdict.finalSlot;
   list.slots[i].firstPair = verdict.firstPair;
   return verdict.accepted;
-}
-
-// ---- CONVERT ----
-
-void SetBit(std::uint64_t* mask, int bit) { mask[bit >> 6] |= std::uint64_t{1} << (bit & 63); }
-bool HasBit(const std::uint64_t* mask, int bit) { return mask[bit >> 6] >> (bit & 63) & 1; }
-
-// Texts of a few characters: a plain loop beats a library call.
-bool StartsWith(std::string_view text, std::string_view start) {
-  return start.size() <= text.size() && SameText(text.data(), start);
-}
-
-// Sets the bit of each CONVERT text that begins at text[i]; true for one.
-bool ConversionsAt(std::string_view text, std::size_t i, const TCheckTables& t,
-                   std::uint64_t* mask) {
-  bool any = false;
-  std::string_view from = text.substr(i);
-  if (from.size() >= 4) {
-    for (int k = t.ConvertBuckets[ConvertStart(from.data())]; k != 0; k = t.ConvertNext[k - 1]) {
-      if (!StartsWith(from, t.Conversions[k - 1].FromText.View())) continue;
-      SetBit(mask, k - 1);
-      any = true;
-    }
-  }
-  for (int s = 0; s < t.ShortConvertCount; ++s) {
-    int k = t.ShortConverts[s];
-    if (!from.starts_with(t.Conversions[k].FromText.View())) continue;
-    SetBit(mask, k);
-    any = true;
-  }
-  return any;
-}
-
-// Which CONVERT texts occur in text, one bit each; false when none does.
-bool OccurringConversions(std::string_view text, const TCheckTables& t, std::uint64_t* mask) {
-  std::memset(mask, 0, 4 * sizeof mask[0]);
-  bool any = false;
-  // Where every text begins with a comma, as a flag would, only the commas
-  // need a look.
-  if (t.ConvertFirsts[0] == std::uint64_t{1} << ',' &&
-      (t.ConvertFirsts[1] | t.ConvertFirsts[2] | t.ConvertFirsts[3]) == 0) {
-    for (std::size_t i = 0; i < text.size(); ++i)
-      if (text[i] == ',') any |= ConversionsAt(text, i, t, mask);
-    return any;
-  }
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (t.ConvertFirsts[c >> 6] >> (c & 63) & 1) any |= ConversionsAt(text, i, t, mask);
-  }
-  return any;
-}
-
-// Each CONVERT pair in table order replaces the first occurrence of its
-// text in the field as the pairs before it left it.
-void ApplyConversions(Str255& field, const TCheckTables& tables) {
-  if (tables.ConversionCount == 0) return;
-  std::uint64_t occurring[4];
-  if (!OccurringConversions(field, tables, occurring)) return;
-  for (int i = 0; i < tables.ConversionCount; ++i) {
-    if (!HasBit(occurring, i)) continue;
-    const TConversion& conversion = tables.Conversions[i];
-    std::size_t at = field.Find(conversion.FromText);
-    if (at == Str255::npos) continue;
-    Str255 converted = field.View().substr(0, at);
-    converted += conversion.ToText;
-    converted += field.View().substr(at + conversion.FromText.Length());
-    field = converted;
-    // The field has changed: what occurs in it is found anew.
-    OccurringConversions(field, tables, occurring);
-  }
 }
 
 // ---- Taking the field apart ----
@@ -656,125 +139,6 @@ TFieldFlags TakeApart(const TPadded& padded, Str255& text, TFlagList& flags, TFl
   if (userFlags.count > 0 && copy[n - 1] != ',' && userFlags.slots[userFlags.count - 1].len == 0)
     --userFlags.count;
   return field;
-}
-
-// The starts of the only pair whose forms differ beyond their lead: the
-// console quotes the flag, the report does not.
-constexpr std::string_view kInvalidFlagConsole = "# ERROR  : invalid flag \"";
-constexpr std::string_view kInvalidFlagReport =
-    kInvalidFlagConsole.substr(1, kInvalidFlagConsole.size() - 2);
-
-// The invalid-flag pair, a line at a time. The lines of one entry differ
-// only in the flag, so their ends are written once, at a fixed place: each
-// flag is put in front of them, and the fixed start of the lines in front
-// of the flag.
-class TInvalidFlagLines {
- public:
-  explicit TInvalidFlagLines(std::string_view node) {
-    node = node.substr(0, Str255::kCapacity);
-    char* end = console_ + kFlagEnd;
-    end[0] = '"';
-    std::memcpy(end + 1, " for ", 5);
-    CopyText(end + 6, node.data(), node.size());
-    CopyText(report_ + kFlagEnd, end + 1, 5 + node.size());
-    endSize_ = 6 + node.size();
-  }
-  void Report(std::string_view flag, TSegmentState& state) {
-    char* console = console_ + kFlagEnd - flag.size();
-    char* report = report_ + kFlagEnd - flag.size();
-    CopyText(console, flag.data(), flag.size());
-    CopyText(report, flag.data(), flag.size());
-    std::memcpy(console - kConsole.size(), kConsole.data(), kConsole.size());
-    std::memcpy(report - kReport.size(), kReport.data(), kReport.size());
-    state.Findings->Finding(
-        {console - kConsole.size(), kConsole.size() + flag.size() + endSize_},
-        {report - kReport.size(), kReport.size() + flag.size() + endSize_ - 1});
-  }
-
- private:
-  static constexpr std::string_view kConsole = kInvalidFlagConsole;
-  static constexpr std::string_view kReport = kInvalidFlagReport;
-  // Where a flag ends: room for the longest one and the start in front of it.
-  static constexpr std::size_t kFlagEnd = kConsole.size() + Str255::kCapacity;
-  // From kFlagEnd on: "\" for <node>"; the report's lacks the quote.
-  char console_[kFlagEnd + 6 + Str255::kCapacity];
-  char report_[kFlagEnd + 5 + Str255::kCapacity];
-  std::size_t endSize_;
-};
-
-// The same lines for an entry with many invalid flags (a hundred, say):
-// they are put together in two blocks, one per form, and handed on at once,
-// their ends ("\" for <node>" and the line end) made once.
-class TInvalidFlagBlocks {
- public:
-  TInvalidFlagBlocks(std::string_view node, TFindingSink& sink) : sink_(sink) {
-    node = node.substr(0, Str255::kCapacity);
-    const TFindingSink::TLineEnds ends = sink.LineEnds();
-    consoleEndSize_ = MakeEnd(consoleEnd_, "\" for ", node, ends.console);
-    reportEndSize_ = MakeEnd(reportEnd_, " for ", node, ends.report);
-  }
-  // flag is read up to eight characters beyond its end.
-  void Add(std::string_view flag) {
-    if (consoleSize_ + kLongestLine > sizeof console_ ||
-        reportSize_ + kLongestLine > sizeof report_)
-      Hand();
-    consoleSize_ += Put(console_ + consoleSize_, kConsole, flag, consoleEnd_, consoleEndSize_);
-    reportSize_ += Put(report_ + reportSize_, kReport, flag, reportEnd_, reportEndSize_);
-  }
-  // Hands on the lines added since the last time.
-  void Hand() {
-    if (consoleSize_ > 0) sink_.Findings({console_, consoleSize_}, {report_, reportSize_});
-    consoleSize_ = reportSize_ = 0;
-  }
-
- private:
-  static constexpr std::string_view kConsole = kInvalidFlagConsole;
-  static constexpr std::string_view kReport = kInvalidFlagReport;
-  static constexpr std::size_t kLineEnd = 8;  // the longest line end kept
-  static constexpr std::size_t kEnd = 6 + Str255::kCapacity + kLineEnd;
-  // Pieces are moved in whole words, up to 32 characters beyond a line.
-  static constexpr std::size_t kLongestLine = kConsole.size() + Str255::kCapacity + kEnd + 32;
-
-  static std::size_t MakeEnd(char* end, std::string_view lead, std::string_view node,
-                             std::string_view lineEnd) {
-    std::memset(end, 0, 32);  // Put moves 32 characters of a short end
-    lineEnd = lineEnd.substr(0, kLineEnd);
-    CopyText(end, lead.data(), lead.size());
-    CopyText(end + lead.size(), node.data(), node.size());
-    CopyText(end + lead.size() + node.size(), lineEnd.data(), lineEnd.size());
-    return lead.size() + node.size() + lineEnd.size();
-  }
-  // Short flags and ends move as one or two words, what lies behind them
-  // with them: the next line or the next piece overwrites it.
-  static std::size_t Put(char* line, std::string_view start, std::string_view flag,
-                         const char* end, std::size_t endSize) {
-    std::memcpy(line, start.data(), start.size());
-    char* at = line + start.size();
-    if (flag.size() <= 8) {
-      std::memcpy(at, flag.data(), 8);
-    } else {
-      CopyText(at, flag.data(), flag.size());
-    }
-    at += flag.size();
-    if (endSize <= 32) {
-      std::memcpy(at, end, 32);
-    } else {
-      CopyText(at, end, endSize);
-    }
-    return start.size() + flag.size() + endSize;
-  }
-
-  TFindingSink& sink_;
-  char consoleEnd_[kEnd], reportEnd_[kEnd];
-  std::size_t consoleEndSize_, reportEndSize_;
-  char console_[4 * 1024], report_[4 * 1024];
-  std::size_t consoleSize_ = 0, reportSize_ = 0;
-};
-
-// Out of line: the flag loop it is called from stays short.
-[[gnu::noinline]] void ReportInvalidFlag(std::string_view flag, std::string_view node,
-                                         TSegmentState& state) {
-  TInvalidFlagLines(node).Report(flag, state);
 }
 
 // What testing the ordinary flags left for the later steps: the flags
@@ -922,22 +286,10 @@ Str255 Rebuild(const TFlagList& flags, std::size_t ordinaryEnd, const TFlagList&
 
 }  // namespace
 
-TFlagMatch MatchFlag(std::string_view flag, std::string_view pattern) {
-  if (flag.size() != pattern.size() &&
-      !(flag.size() > pattern.size() && pattern.find('*') != std::string_view::npos)) {
-    return TFlagMatch();
-  }
-  return ComparePattern(flag, pattern);
-}
-
-void UpCaseCompared(char* flag, std::string_view pattern, std::size_t compared) {
-  for (std::size_t i = 0; i < compared; ++i)
-    if (!IsWildcard(pattern[i])) flag[i] = UpChar(flag[i]);
-}
-
-
 namespace {
 
+// Keeps field among the clean ones at place (where MemoPlace found no
+// entry of it); a memory that is full, or was never emptied, starts afresh.
 void AddCleanField(TCleanFields& fields, std::string_view field, TMemoKey key, std::size_t place) {
   if (fields.Generation == 0 || fields.Kept == TCleanFields::kMaxKept ||
       fields.ArenaUsed + field.size() > TCleanFields::kArenaSize) {
@@ -962,31 +314,6 @@ enum class TQuick {
   kChanged,     // its findings are reported, result holds what is left
 };
 
-// A flag of the field as the quick look keeps it: where it stands. No
-// default values: the look keeps arrays of them, written before read.
-struct TQuickFlag {
-  std::uint8_t pos;
-  std::uint8_t len;
-  std::string_view In(const char* text) const { return {text + pos, len}; }
-};
-
-// Out of line, as ReportInvalidFlag: the lines' blocks are large, and
-// most fields have no invalid flag.
-[[gnu::noinline]] void ReportInvalidFlags(const TQuickFlag* invalid, std::size_t count,
-                                          const char* text, std::string_view node,
-                                          TSegmentState& state) {
-  // Blocks pay from a few lines on. text is a padded field (TPadded): its
-  // flags can be read eight characters beyond their ends.
-  if (count < 4) {
-    TInvalidFlagLines lines(node);
-    for (std::size_t k = 0; k < count; ++k) lines.Report(invalid[k].In(text), state);
-    return;
-  }
-  TInvalidFlagBlocks blocks(node, *state.Findings);
-  for (std::size_t k = 0; k < count; ++k) blocks.Add(invalid[k].In(text));
-  blocks.Hand();
-}
-
 // The field checked where it stands, when that is all it needs: every flag
 // valid as written or invalid without a letter up-cased, no valid one
 // twice, no CONVERT text possible, no empty piece, no two commas at the
@@ -997,7 +324,8 @@ struct TQuickFlag {
 // that head them in field order and their pairs in table order; result is
 // the field without those flags, a marker with text of its own split from
 // it, and without a comma at its end. kWholeWay reports nothing and changes
-// nothing in state: the whole way, exact for every field, follows.
+// nothing in state: the whole way (CheckWholeWay), exact for every field,
+// follows.
 TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentState& state,
                     const TCheckTables& tables, Str255& result) {
   const char* copy = field.bytes;
@@ -1014,13 +342,13 @@ TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentSta
   struct THead {
     std::int16_t firstPair;
     std::uint8_t ownId;
-    TQuickFlag flag;
+    TFlagPlace flag;
   };
   THead heads[kMaxEntryFlags];
   std::size_t headCount = 0;
   std::uint64_t targets[4] = {};  // the redundantId of each valid flag, one bit each
-  TQuickFlag byId[kMaxTableEntries + 1];  // and where that flag stands
-  TQuickFlag invalid[kMaxEntryFlags];
+  TFlagPlace byId[kMaxTableEntries + 1];  // and where that flag stands
+  TFlagPlace invalid[kMaxEntryFlags];
   std::size_t invalidCount = 0;
   std::size_t pos = 1;
   for (; pos < n;) {
@@ -1032,7 +360,7 @@ TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentSta
     if (!memo.Entries[key].classified) Classify(memo, key, patterns, tables, true);
     const TFlagMemo::TEntry& verdict = memo.Entries[key];
     if (verdict.conversions != 0 || verdict.mayConvert) return TQuick::kWholeWay;
-    const TQuickFlag flag = {static_cast<std::uint8_t>(pos),
+    const TFlagPlace flag = {static_cast<std::uint8_t>(pos),
                              static_cast<std::uint8_t>(piece.length)};
     if (!verdict.accepted) {
       invalid[invalidCount++] = flag;
@@ -1080,7 +408,7 @@ TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentSta
   // Nothing sends the field the whole way any more. The REDUNDANT pairs met:
   // only a flag still there when its turn comes removes anything.
   struct TRemoval {
-    TQuickFlag target, head;
+    TFlagPlace target, head;
   };
   TRemoval removals[kMaxEntryFlags];
   std::size_t removedCount = 0;
@@ -1144,8 +472,9 @@ TQuick CheckQuickly(const TPadded& field, std::string_view nodeText, TSegmentSta
   return TQuick::kChanged;
 }
 
-// field is the text of padded.
-Str255 CheckEachFlag(const TPadded& field, std::string_view nodeText, TSegmentState& state,
+// The whole way: exact for every field (see CheckFlags in check.h). field
+// is the text of padded.
+Str255 CheckWholeWay(const TPadded& field, std::string_view nodeText, TSegmentState& state,
                      const TCheckTables& tables) {
   Str255 text(field.View());
   MakeRoom(tables.FlagMemo);
@@ -1177,8 +506,12 @@ bool CheckFlags(std::string_view field, std::string_view nodeText, TSegmentState
   // A field handed back as it came, without a finding, depends on nothing
   // but its text and the tables: met again, it passes again.
   field = field.substr(0, Str255::kCapacity);  // what a line holds
-  TCleanFields& clean = tables.CleanFields;
   const TPadded padded(field);
+  if (state.WholeWayOnly) [[unlikely]] {
+    checked = CheckWholeWay(padded, nodeText, state, tables);
+    return false;
+  }
+  TCleanFields& clean = tables.CleanFields;
   const TMemoKey key = padded.Key();
   const std::size_t place = MemoPlace<TCleanFields, true>(clean, padded.View(), key);
   if (clean.Generation != 0 && clean.Entries[place].generation == clean.Generation) return true;
@@ -1192,7 +525,7 @@ bool CheckFlags(std::string_view field, std::string_view nodeText, TSegmentState
       break;
   }
   const TErrorCounters before = state.Counts;
-  checked = CheckEachFlag(padded, nodeText, state, tables);
+  checked = CheckWholeWay(padded, nodeText, state, tables);
   if (checked.View() == field && SameFlagCounts(before, state.Counts))
     AddCleanField(clean, field, key, place);
   return false;

@@ -65,7 +65,7 @@ class CheckFlagsTest : public CheckTest {
     SCOPED_TRACE(c.what);
     LoadTables(c.tables);
     Begin();
-    Str255 got = CheckFlags(c.field, kNode, state_, tables());
+    Str255 got = BothWays([&] { return CheckFlags(c.field, kNode, state_, tables()); });
     Collect();
     EXPECT_EQ(c.want, got.View());
     EXPECT_EQ(c.console, console_);
@@ -324,7 +324,9 @@ TEST_F(CheckFlagsTest, RememberedVerdictsAreTheMatchedOnes) {
     SCOPED_TRACE(i);
     Begin();
     const std::string unique = "q" + std::to_string(i);
-    Str255 got = CheckFlags(",xa,tAB,xA," + unique + ",Tab,U,abc,aBc", kNode, state_, tables());
+    Str255 got = BothWays([&] {
+      return CheckFlags(",xa,tAB,xA," + unique + ",Tab,U,abc,aBc", kNode, state_, tables());
+    });
     Collect();
     EXPECT_EQ(",XA,Q" + std::to_string(i) + ",Tab,U,ABC,ABC", got.View());
     EXPECT_EQ("Redundant=1 Duplicate=1 Case=10", CountsText(state_.Counts));
@@ -352,7 +354,7 @@ TEST_F(CheckFlagsTest, WildcardsAtOnceAgreeWithEachPattern) {
       for (const std::string& pattern : table) want = want || MatchFlag(flag, pattern).Match;
       SCOPED_TRACE(flag + " against " + table.front() + "... (" + std::to_string(table.size()) + ")");
       Begin();
-      Str255 got = CheckFlags("," + flag, kNode, state_, tables());
+      Str255 got = BothWays([&] { return CheckFlags("," + flag, kNode, state_, tables()); });
       Collect();
       EXPECT_EQ(want ? "," + flag : "", got.View());
     }
@@ -373,7 +375,7 @@ TEST_F(CheckFlagsTest, RememberedFieldsAreOnlyCleanOnes) {
     SCOPED_TRACE(round);
     for (const std::string field : {",XA,CM", ",XA,cm", ",XA,XA", ",XA,,CM", ",XA,QQ"}) {
       Begin();
-      Str255 got = CheckFlags(field, kNode, state_, tables());
+      Str255 got = BothWays([&] { return CheckFlags(field, kNode, state_, tables()); });
       Collect();
       if (field == ",XA,CM") {
         EXPECT_EQ(field, got.View());
@@ -386,7 +388,7 @@ TEST_F(CheckFlagsTest, RememberedFieldsAreOnlyCleanOnes) {
   }
   LoadTables({.flags = {"XA"}});
   Begin();
-  Str255 got = CheckFlags(",XA,CM", kNode, state_, tables());
+  Str255 got = BothWays([&] { return CheckFlags(",XA,CM", kNode, state_, tables()); });
   Collect();
   EXPECT_EQ(",XA", got.View());
   EXPECT_EQ("Flag=1", CountsText(state_.Counts));
@@ -412,7 +414,8 @@ TEST_F(CheckFlagsTest, FieldsOfCommasOnlyStayWithinTheLists) {
   // 252 empty user flags: every one is reported and counted.
   LoadTables(kXaCm);
   Begin();
-  Str255 got = CheckFlags(",U," + std::string(252, ','), kNode, state_, tables());
+  Str255 got =
+      BothWays([&] { return CheckFlags(",U," + std::string(252, ','), kNode, state_, tables()); });
   Collect();
   EXPECT_EQ("", got.View());
   EXPECT_EQ(252, state_.Counts.UserFlagErrors);

@@ -100,7 +100,7 @@ struct TFlagMemo {
 
   struct TEntry {
     std::uint32_t generation = 0;  // the entry holds something when it is the memo's
-    std::uint32_t hash = 0;        // MemoHash of the text
+    std::uint32_t hash = 0;        // of the text's memo key (MemoKey in check/)
     std::uint64_t head = 0;        // its first eight characters, zero-padded, for the compare
     std::uint32_t textAt = 0;      // in Arena
     std::uint16_t finalSlot = 0;   // the entry of the text after matching

@@ -50,29 +50,6 @@ void RequireEntryShape(std::string_view result, const TSegmentState& state) {
   fuzz::Require(flags.empty() || flags[0] == ',', "a flags text not beginning with a comma");
 }
 
-// Splits the input at its first line "%%".
-void SplitInput(std::string_view input, std::string_view& tableText,
-                std::string_view& entryText) {
-  tableText = {};
-  entryText = input;
-  for (std::size_t start = 0;;) {
-    std::size_t end = input.find('\n', start);
-    if (input.substr(start, end - start) == "%%") {
-      tableText = input.substr(0, start);
-      entryText = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
-      return;
-    }
-    if (end == std::string_view::npos) return;
-    start = end + 1;
-  }
-}
-
-// The segment run checks every line but comments and blank lines.
-bool IsChecked(std::string_view line) {
-  if (line.empty() || line[0] == ';') return false;
-  return line.find_first_not_of(' ') != std::string_view::npos;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -83,7 +60,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view tableText, entryText;
-  SplitInput(std::string_view(reinterpret_cast<const char*>(data), size), tableText, entryText);
+  fuzz::SplitInput(std::string_view(reinterpret_cast<const char*>(data), size), tableText, entryText);
   fuzz::WriteFile(g_tableFile, tableText);
   ReadCheckTables(g_tableFile, g_tables);
 
@@ -96,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t end = entryText.find('\n');
     std::string_view line = entryText.substr(0, end);
     entryText = end == std::string_view::npos ? std::string_view() : entryText.substr(end + 1);
-    if (!IsChecked(line)) continue;
+    if (!fuzz::IsChecked(line)) continue;
     Str255 result = CheckEntry(line, state, g_tables);
     RequireEntryShape(result.View(), state);
     // Next week's run checks this week's result.

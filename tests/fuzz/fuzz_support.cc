@@ -70,4 +70,24 @@ void Require(bool holds, const char* what) {
   std::abort();
 }
 
+void SplitInput(std::string_view input, std::string_view& tableText, std::string_view& entryText) {
+  tableText = {};
+  entryText = input;
+  for (std::size_t start = 0;;) {
+    std::size_t end = input.find('\n', start);
+    if (input.substr(start, end - start) == "%%") {
+      tableText = input.substr(0, start);
+      entryText = end == std::string_view::npos ? std::string_view() : input.substr(end + 1);
+      return;
+    }
+    if (end == std::string_view::npos) return;
+    start = end + 1;
+  }
+}
+
+bool IsChecked(std::string_view line) {
+  if (line.empty() || line[0] == ';') return false;
+  return line.find_first_not_of(' ') != std::string_view::npos;
+}
+
 }  // namespace fuzz

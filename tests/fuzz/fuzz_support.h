@@ -36,6 +36,15 @@ class InScratchDir {
   int back_;
 };
 
+// The inputs of the entry targets: a check-table file, a line "%%", then
+// entry lines; without that line the whole input is entry lines. Splits
+// the input at its first line "%%".
+void SplitInput(std::string_view input, std::string_view& tableText, std::string_view& entryText);
+
+// Whether the segment run checks line: every line but comments and blank
+// lines.
+bool IsChecked(std::string_view line);
+
 // An invariant that does not hold is a crash: abort() makes libFuzzer keep
 // the input that broke it.
 void Require(bool holds, const char* what);
