@@ -582,12 +582,19 @@ void CutTo157(TEntry& e, std::string_view baudOut, Str255& flags, TSegmentState&
 // rebuilt line would drop its phone and baud rate and leave no valid entry,
 // so the SysOp gives way instead, then the phone, then the flags; name and
 // location are down to their first character once a line is this long.
-void FitInLine(TEntry& e, std::string_view baudOut, Str255& flags) {
+// Last of all a number field of some two hundred characters, which no node
+// has: only it can still hold the line past its end. True when it was cut.
+bool FitInLine(TEntry& e, std::string_view baudOut, Str255& flags) {
   std::size_t length = EntryLength(e, baudOut, flags.Length());
-  if (length <= Str255::kCapacity) return;
+  if (length <= Str255::kCapacity) return false;
   std::size_t excess = ShortenKeepingFirst(e.sysOp, length - Str255::kCapacity);
   if (excess > 0) excess = ShortenKeepingFirst(e.phone, excess);
-  flags.Truncate(excess < flags.Length() ? flags.Length() - excess : 0);
+  const std::size_t fromFlags = excess < flags.Length() ? excess : flags.Length();
+  flags.Truncate(flags.Length() - fromFlags);
+  excess -= fromFlags;
+  if (excess == 0) return false;
+  e.number = e.number.substr(0, e.number.size() > excess ? e.number.size() - excess : 0);
+  return true;
 }
 
 }  // namespace
@@ -663,15 +670,16 @@ std::string_view CheckLine(std::string_view line, const TFieldCommas& commas, un
   Str255 flags{std::string_view()};
   const bool kept = CheckFlags(field, e.node, state, tables, flags);
   std::string_view flagsOut = field;
+  bool numberCut = false;
   if (!kept || EntryLength(e, baudOut, field.size()) > kMaxEntryLength) {
     if (kept) flags = field;
     CutTo157(e, baudOut, flags, state, tables);
-    FitInLine(e, baudOut, flags);
+    numberCut = FitInLine(e, baudOut, flags);
     flagsOut = flags.View();
   }
   if (tables.Structure) CheckFieldTexts(e, flagsOut, oddBytes, state);
 
-  if (SpellsHead(raw, e, baudOut)) {
+  if (!numberCut && SpellsHead(raw, e, baudOut)) {
     if (takenOut == kNothingTakenOut && Same(flagsOut, rawFlags)) return line;
     // Most repairs are in the flags: the fields in front stay in one piece.
     spare = line.substr(0, raw.HeadLength());

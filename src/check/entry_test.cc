@@ -477,8 +477,15 @@ TEST_F(CheckEntryTest, CutTo157) {
        {"# WARNING: invalid baudrate  for 2:200/1",
         "# WARNING: entry for 2:200/1 of 260 chars cut to 157 for MAKENL",
         "= BEWARE: cut 103 chars from Flags as well!"}, "Baud=1"},
+      {"a number field of 250 characters gives way last, so seven fields stay",
+       "Host," + x(250, '7'), "Host," + x(240, '7') + ",,,,-,9600",
+       {"# WARNING: invalid phonenumber \"\" for 2:" + x(23, '7'),
+        "# WARNING: invalid baudrate  for 2:" + x(23, '7'),
+        "# WARNING: entry for 2:" + x(23, '7') + " of 277 chars cut to 157 for MAKENL",
+        "= BEWARE: cut 120 chars from Flags as well!"},
+       "Phone=1 Baud=1", {}, 2, 0},
   };
-  for (int i : {5, 6}) {
+  for (int i : {5, 6, 7}) {
     ASSERT_EQ(255u, kCases[i].line.size());
     ASSERT_EQ(255u, kCases[i].want.size());
   }
