@@ -374,7 +374,7 @@ bool MakeDryRunDir(const TOwnFiles& own, std::string_view inbound, TLocated& loc
             "read", inbound);
   const Str255 candidates[2] = {platform::TempDirectory(), platform::SystemTempDirectory()};
   for (const Str255& dir : candidates) {
-    if (&dir != candidates && dir == candidates[0]) break;
+    if (&dir != candidates && dir.View() == candidates[0].View()) break;
     if (!why.Empty()) why += "; ";
     why += dir;
     bool inside = IsWithin(dir, inboundInfo);
