@@ -952,7 +952,11 @@ std::int32_t ChangeDir(std::string_view path) {
   return 0;
 }
 
-std::int32_t UsableDirectory(std::string_view path) {
+namespace {
+
+// 0 when path names a directory; kPathNotFound when it is missing or
+// something else, or the error of looking.
+std::int32_t IsDirectoryPath(std::string_view path) {
   SysPath p(path);
   if (!p.ok) return kFilenameTooLong;
   DWORD attributes = GetFileAttributesA(p.text);
@@ -962,7 +966,13 @@ std::int32_t UsableDirectory(std::string_view path) {
       return kPathNotFound;
     return static_cast<std::int32_t>(e);
   }
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return kPathNotFound;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? kPathNotFound : 0;
+}
+
+}  // namespace
+
+std::int32_t UsableDirectory(std::string_view path) {
+  if (std::int32_t err = IsDirectoryPath(path); err != 0) return err;
   Str255 listed(path);
   if (listed.Empty() || !IsSeparator(listed.Last())) listed += '\\';
   std::size_t dirLength;
@@ -972,16 +982,7 @@ std::int32_t UsableDirectory(std::string_view path) {
 // The read-only attribute of a directory does not keep files from being
 // created in it: only a missing directory is foreseen.
 std::int32_t CanCreateIn(std::string_view dir) {
-  SysPath p(dir.empty() ? std::string_view(".") : dir);
-  if (!p.ok) return kFilenameTooLong;
-  DWORD attributes = GetFileAttributesA(p.text);
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    DWORD e = GetLastError();
-    if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_INVALID_NAME)
-      return kPathNotFound;
-    return static_cast<std::int32_t>(e);
-  }
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ? kPathNotFound : 0;
+  return IsDirectoryPath(dir.empty() ? std::string_view(".") : dir);
 }
 
 char DirSeparator() { return '\\'; }

@@ -284,13 +284,23 @@ void SayRefusals(const TMemberScan& scan, std::string_view archive) {
                  " not taken"});
 }
 
+// Copies what is left to read of in to out; 0 or the first error.
+std::int32_t CopyRest(platform::FileHandle in, platform::FileHandle out) {
+  // Static, off the stack, with no heap.
+  static char buffer[65536];
+  std::size_t got = 0;
+  std::int32_t err;
+  while ((err = platform::Read(in, buffer, sizeof buffer, got)) == 0 && got > 0)
+    if ((err = platform::Write(out, buffer, got)) != 0) break;
+  return err;
+}
+
 // Copies the member into a new file of the run's own beside where it goes,
 // then puts that in place: the member itself, with whatever mode, owner or
 // links the command gave it, never moves out of the private directory.
 std::int32_t TakeMember(const TMemberScan& scan, std::string_view from, std::string_view to) {
-  // A 64 KiB buffer and the replacement's names: static, off the stack.
+  // The replacement's names and buffer: static, off the stack.
   static TReplacement taken;
-  static char buffer[65536];
   platform::FileHandle in;
   std::int32_t err = platform::OpenRead(from, in, /*regularOnly=*/true);
   if (err != 0) return err;
@@ -303,9 +313,7 @@ std::int32_t TakeMember(const TMemberScan& scan, std::string_view from, std::str
     platform::Close(in);
     return err;
   }
-  std::size_t got = 0;
-  while ((err = platform::Read(in, buffer, sizeof buffer, got)) == 0 && got > 0)
-    if ((err = platform::Write(taken.file.handle, buffer, got)) != 0) break;
+  err = CopyRest(in, taken.file.handle);
   platform::Close(in);
   if (err == 0) err = platform::DefaultAccess(taken.file.handle);
   if (err == 0)
@@ -333,11 +341,7 @@ std::int32_t CopyArchive(std::string_view from, std::string_view to) {
     platform::Close(in);
     return err;
   }
-  // Static, off the stack, with no heap.
-  static char buffer[65536];
-  std::size_t got = 0;
-  while ((err = platform::Read(in, buffer, sizeof buffer, got)) == 0 && got > 0)
-    if ((err = platform::Write(out, buffer, got)) != 0) break;
+  err = CopyRest(in, out);
   platform::Close(in);
   std::int32_t closed = platform::Close(out);
   return err != 0 ? err : closed;
